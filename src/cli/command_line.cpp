@@ -1,0 +1,129 @@
+#include "cli/command_line.h"
+
+#include "mapping/mappings.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Positional arguments keep at most 510 bytes, the map path 511.
+constexpr size_t positional_limit = argument_text_size - 2;
+constexpr size_t map_path_limit = argument_text_size - 1;
+
+void copy_cut(char* target, const char* source, size_t limit) {
+  const size_t length = strnlen(source, limit);
+  std::memcpy(target, source, length);
+  target[length] = 0;
+}
+
+bool starts_with(const char* text, const char* prefix) {
+  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+struct Flag {
+  const char* text;
+  std::int32_t Settings::*field;
+  std::int32_t value;
+};
+
+constexpr Flag flags[] = {
+    {"-v", &Settings::verbosity, 1},      {"-vv", &Settings::verbosity, 2},
+    {"-i", &Settings::show_indexes, 1},   {"-d", &Settings::apply_changes, 0},
+    {"-r", &Settings::recursive, 1},      {"-dots", &Settings::progress_dots, 1},
+};
+
+bool apply_flag(const char* argument, Settings* run_settings) {
+  for (const Flag& flag : flags) {
+    if (std::strcmp(argument, flag.text) == 0) {
+      run_settings->*flag.field = flag.value;
+      return true;
+    }
+  }
+  return false;
+}
+
+// A switch of the "-name=value" kind; false when the argument is not one.
+// *value is null when the "=" is missing.
+bool prefix_value(const char* argument, const char* name, const char** value) {
+  if (!starts_with(argument, name)) return false;
+  const char* after = argument + std::strlen(name);
+  *value = *after == '=' ? after + 1 : nullptr;
+  return true;
+}
+
+ScanOutcome scan_switch(const char* argument, Settings* run_settings, ArgumentTexts* texts) {
+  if (std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "-help") == 0) {
+    return ScanOutcome::help;
+  }
+  if (std::strcmp(argument, "-version") == 0) return ScanOutcome::version;
+  if (apply_flag(argument, run_settings)) return ScanOutcome::run;
+  const char* value = nullptr;
+  if (prefix_value(argument, "-ccp", &value)) {
+    if (value == nullptr) return ScanOutcome::code_page_without_sign;
+    if (read_number(value, &run_settings->console_code_page)) run_settings->code_page_given = 1;
+    return ScanOutcome::run;
+  }
+  if (prefix_value(argument, "-map", &value)) {
+    if (value == nullptr) return ScanOutcome::map_without_sign;
+    copy_cut(texts->map_path, value, map_path_limit);
+    return ScanOutcome::run;
+  }
+  if (prefix_value(argument, "-width", &value)) {
+    if (value == nullptr) return ScanOutcome::width_without_sign;
+    read_number(value, &run_settings->console_width);
+    return ScanOutcome::run;
+  }
+  return ScanOutcome::unknown_switch;
+}
+
+}  // namespace
+
+bool read_number(const char* text, std::int32_t* number) { return read_decimal(&text, number); }
+
+ScanResult scan_arguments(int argc, const char* const* argv, Settings* run_settings,
+                          ArgumentTexts* texts) {
+  int positional_count = 0;
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (argument[0] == '-') {
+      const ScanOutcome outcome = scan_switch(argument, run_settings, texts);
+      if (outcome != ScanOutcome::run) return {outcome, argument};
+      continue;
+    }
+    if (positional_count == 2) return {ScanOutcome::too_many_parameters, argument};
+    char* target = positional_count == 0 ? texts->command_word : texts->directory_text;
+    copy_cut(target, argument, positional_limit);
+    ++positional_count;
+  }
+  return {ScanOutcome::run, nullptr};
+}
+
+void print_scan_error(const ScanResult& result) {
+  switch (result.outcome) {
+    case ScanOutcome::code_page_without_sign:
+      std::fputs("Error, Console codepage must specified with = sign ( -ccp=1250 )\n", stderr);
+      break;
+    case ScanOutcome::map_without_sign:
+      std::fputs("Error, Character map file must specified with = sign ( -map=file.txt )\n", stderr);
+      break;
+    case ScanOutcome::width_without_sign:
+      std::fputs("Error, Console width must specified with = sign ( -width=90 )\n", stderr);
+      break;
+    case ScanOutcome::unknown_switch:
+      std::fprintf(stderr, "Error, unknown switch: \"%s\"\n", result.argument);
+      break;
+    case ScanOutcome::too_many_parameters:
+      std::fputs("Error, too much parameter passed.\n", stderr);
+      break;
+    default:
+      break;
+  }
+}
+
+void trim_trailing_slashes(char* text) {
+  size_t length = std::strlen(text);
+  while (length > 1 && (text[length - 1] == '/' || text[length - 1] == '\\')) {
+    text[--length] = 0;
+  }
+}

@@ -1,0 +1,11 @@
+#include "cli/settings.h"
+
+Settings settings;
+std::int32_t fixed_count = 0;
+std::int32_t would_fix_count = 0;
+
+void reset_run_state() {
+  settings = Settings{};
+  fixed_count = 0;
+  would_fix_count = 0;
+}

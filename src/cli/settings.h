@@ -1,0 +1,24 @@
+// The run settings and counters, one process-wide instance each.
+#pragma once
+
+#include <cstdint>
+
+struct Settings {
+  std::int32_t apply_changes = 1;
+  std::int32_t console_width = 80;
+  std::int32_t columns = 0;
+  std::int32_t separator_width = 0;
+  std::int32_t verbosity = 0;
+  std::int32_t recursive = 0;
+  std::int32_t show_indexes = 0;
+  std::int32_t progress_dots = 0;
+  std::int32_t code_page_given = 0;
+  std::int32_t console_code_page = 0;
+};
+
+extern Settings settings;
+extern std::int32_t fixed_count;
+extern std::int32_t would_fix_count;
+
+// Puts settings and counters back to their start-up values.
+void reset_run_state();

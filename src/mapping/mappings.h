@@ -1,0 +1,43 @@
+// The rules of the map file, in two process-wide lists in file order.
+#pragma once
+
+#include <cstdint>
+#include <list>
+
+struct UnitMapping {
+  std::int32_t from_low;
+  std::int32_t from_high;
+  std::int32_t to_low;
+  std::int32_t to_high;
+};
+
+struct PairMapping {
+  std::int32_t first_low;
+  std::int32_t first_high;
+  std::int32_t second_low;
+  std::int32_t second_high;
+  std::int32_t to_low;
+  std::int32_t to_high;
+};
+
+extern std::list<UnitMapping> unit_mappings;
+extern std::list<PairMapping> pair_mappings;
+
+// Reads the map file into the lists and returns the number of rules read;
+// prints "Cannot open file" on standard error and returns 0 when it cannot.
+std::int32_t read_map_file(const char* path);
+
+// Reads a number as the C library's "%d" conversion does: white space, an
+// optional sign, then decimal digits, and moves the cursor past it. False
+// when there is no digit or the number does not fit a signed 32-bit integer.
+bool read_decimal(const char** cursor, std::int32_t* number);
+
+// Tries one line of the map file; true when it is a rule and was appended.
+bool read_map_line(const char* line);
+
+void print_mapping_table();
+
+void clear_mappings();
+
+// The unit that a rule writes: the low 16 bits of to_high << 8 | to_low.
+char16_t replacement_unit(std::int32_t to_high, std::int32_t to_low);

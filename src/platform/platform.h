@@ -1,0 +1,55 @@
+// The services that the core takes from the operating system. Exactly one
+// implementation is linked into each executable: platform_posix.cpp,
+// platform_win32.cpp, or the in-memory fake of the unit tests.
+#pragma once
+
+#include <cstdint>
+
+// Attribute bits of a directory entry, with their Windows values.
+inline constexpr std::uint32_t attribute_directory = 0x10;
+inline constexpr std::uint32_t attribute_device = 0x40;
+inline constexpr std::uint32_t attribute_reparse_point = 0x400;
+
+// A name of at most 259 code units and its terminator.
+inline constexpr int entry_name_capacity = 260;
+
+struct DirectoryEntry {
+  std::uint32_t attributes;
+  char16_t name[entry_name_capacity];
+};
+
+// An open enumeration of one directory; its content belongs to the platform.
+struct DirectorySearch;
+
+// The line end as it reaches whoever reads standard output: the core always
+// writes '\n', and a text-mode stream turns it into this.
+extern const char platform_line_end[];
+
+void set_console_output_code_page(std::int32_t code_page);
+
+// Converts a command-line argument, in the system's narrow encoding, into a
+// terminated UTF-16 text of at most capacity units including the terminator.
+void argument_to_utf16(const char* text, char16_t* out, int capacity);
+
+// Converts a terminated UTF-16 text to the given code page into a terminated
+// text of at most capacity bytes including the terminator. A text that does
+// not fit keeps its longest run of whole characters; a code page that cannot
+// be converted to gives the empty text.
+void utf16_to_code_page(std::int32_t code_page, const char16_t* text, char* out, int capacity);
+
+// Starts the enumeration of every entry of a directory. The pattern is the
+// directory text followed by "/*". Fills entry with the first entry and
+// returns the search, or returns nullptr when the directory cannot be read.
+DirectorySearch* open_directory_search(const char16_t* pattern, DirectoryEntry* entry);
+
+// Fills entry with the next entry; false at the end or on any error.
+bool next_directory_entry(DirectorySearch* search, DirectoryEntry* entry);
+
+void close_directory_search(DirectorySearch* search);
+
+// Renames an entry and never replaces an existing one. Returns 0 on success,
+// else an errno value (EEXIST when the new name is taken).
+int rename_entry(const char16_t* old_path, const char16_t* new_path);
+
+// Whether the unit separates path components on this platform.
+bool is_path_separator(char16_t unit);

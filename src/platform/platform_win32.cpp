@@ -1,0 +1,123 @@
+// The platform layer on Windows: the Win32 API and the C runtime, wide
+// functions only. wchar_t and char16_t are both UTF-16 units here.
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cwchar>
+
+#include "platform/platform.h"
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t));
+
+// Asks the C runtime's start-up to expand wildcards in the arguments.
+extern "C" {
+int _dowildcard = -1;
+}
+
+// Text-mode streams turn each '\n' into CR LF.
+const char platform_line_end[] = "\r\n";
+
+namespace {
+
+const wchar_t* wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
+
+bool is_high_surrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low_surrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+int units_of_character(const char16_t* unit) {
+  return is_high_surrogate(unit[0]) && is_low_surrogate(unit[1]) ? 2 : 1;
+}
+
+int converted_size(UINT code_page, const char16_t* text, int units) {
+  return WideCharToMultiByte(code_page, 0, wide(text), units, nullptr, 0, nullptr, nullptr);
+}
+
+// WideCharToMultiByte leaves the buffer undefined when the text does not fit,
+// so the longest run of whole characters that fits is measured first.
+int units_that_fit(UINT code_page, const char16_t* text, int room) {
+  int units = 0;
+  int bytes = 0;
+  while (text[units] != 0) {
+    const int character = units_of_character(text + units);
+    const int size = converted_size(code_page, text + units, character);
+    if (size <= 0 || bytes + size > room) break;
+    bytes += size;
+    units += character;
+  }
+  return units;
+}
+
+}  // namespace
+
+void set_console_output_code_page(std::int32_t code_page) { SetConsoleOutputCP(UINT(code_page)); }
+
+void argument_to_utf16(const char* text, char16_t* out, int capacity) {
+  out[0] = 0;
+  MultiByteToWideChar(GetACP(), 0, text, -1, reinterpret_cast<wchar_t*>(out), capacity);
+  out[capacity - 1] = 0;
+}
+
+void utf16_to_code_page(std::int32_t code_page, const char16_t* text, char* out, int capacity) {
+  const UINT page = UINT(code_page);
+  out[0] = 0;
+  const int whole = converted_size(page, text, -1);
+  if (whole <= 0) return;
+  if (whole <= capacity) {
+    WideCharToMultiByte(page, 0, wide(text), -1, out, capacity, nullptr, nullptr);
+    return;
+  }
+  const int units = units_that_fit(page, text, capacity - 1);
+  const int written =
+      units == 0 ? 0 : WideCharToMultiByte(page, 0, wide(text), units, out, capacity - 1, nullptr, nullptr);
+  out[written > 0 ? written : 0] = 0;
+}
+
+struct DirectorySearch {
+  HANDLE handle;
+  WIN32_FIND_DATAW data;
+};
+
+namespace {
+
+void copy_entry(const WIN32_FIND_DATAW& data, DirectoryEntry* entry) {
+  entry->attributes = data.dwFileAttributes;
+  int i = 0;
+  for (; i < entry_name_capacity - 1 && data.cFileName[i] != 0; ++i) {
+    entry->name[i] = char16_t(data.cFileName[i]);
+  }
+  entry->name[i] = 0;
+}
+
+}  // namespace
+
+DirectorySearch* open_directory_search(const char16_t* pattern, DirectoryEntry* entry) {
+  auto* search = new DirectorySearch{};
+  search->handle = FindFirstFileExW(wide(pattern), FindExInfoStandard, &search->data,
+                                    FindExSearchNameMatch, nullptr, 0);
+  if (search->handle == INVALID_HANDLE_VALUE) {
+    delete search;
+    return nullptr;
+  }
+  copy_entry(search->data, entry);
+  return search;
+}
+
+bool next_directory_entry(DirectorySearch* search, DirectoryEntry* entry) {
+  if (!FindNextFileW(search->handle, &search->data)) return false;
+  copy_entry(search->data, entry);
+  return true;
+}
+
+void close_directory_search(DirectorySearch* search) {
+  FindClose(search->handle);
+  delete search;
+}
+
+int rename_entry(const char16_t* old_path, const char16_t* new_path) {
+  errno = 0;
+  if (_wrename(wide(old_path), wide(new_path)) == 0) return 0;
+  return errno != 0 ? errno : EINVAL;
+}
+
+bool is_path_separator(char16_t unit) { return unit == u'/' || unit == u'\\'; }
