@@ -1,0 +1,129 @@
+#include "cli/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Scan {
+  ScanResult result;
+  Settings settings;
+  ArgumentTexts texts;
+};
+
+Scan scan(std::vector<std::string> arguments) {
+  std::vector<const char*> argv = {"glyphmend"};
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  Scan out{};
+  out.settings = Settings{};
+  out.texts = ArgumentTexts{};
+  out.result = scan_arguments(int(argv.size()), argv.data(), &out.settings, &out.texts);
+  if (out.result.argument != nullptr) {
+    // The arguments die with this call; keep the test from pointing into them.
+    out.result.argument = out.result.outcome == ScanOutcome::unknown_switch ? "kept" : nullptr;
+  }
+  return out;
+}
+
+struct OutcomeCase {
+  std::vector<std::string> arguments;
+  ScanOutcome outcome;
+};
+
+TEST(ScanArguments, EndsWithTheOutcomeOfTheFirstDecisiveArgument) {
+  const OutcomeCase cases[] = {
+      {{"show", "."}, ScanOutcome::run},
+      {{"-h"}, ScanOutcome::help},
+      {{"-help", "-X"}, ScanOutcome::help},
+      {{"-X", "-h"}, ScanOutcome::unknown_switch},
+      {{"fix", "-version"}, ScanOutcome::version},
+      {{"-V"}, ScanOutcome::unknown_switch},
+      {{"-"}, ScanOutcome::unknown_switch},
+      {{"-ccp"}, ScanOutcome::code_page_without_sign},
+      {{"-ccpx=1"}, ScanOutcome::code_page_without_sign},
+      {{"-map"}, ScanOutcome::map_without_sign},
+      {{"-mapfile=x"}, ScanOutcome::map_without_sign},
+      {{"-width"}, ScanOutcome::width_without_sign},
+      {{"-widthy"}, ScanOutcome::width_without_sign},
+      {{"-wid=3"}, ScanOutcome::unknown_switch},
+      {{"a", "b", "c"}, ScanOutcome::too_many_parameters},
+      {{"help", "b", "c"}, ScanOutcome::too_many_parameters},
+      {{"help", "b"}, ScanOutcome::run},
+      {{"", ""}, ScanOutcome::run},
+      {{"", "", ""}, ScanOutcome::too_many_parameters},
+  };
+  for (const OutcomeCase& test : cases) {
+    std::string shown;
+    for (const std::string& argument : test.arguments) shown += "[" + argument + "]";
+    EXPECT_EQ(scan(test.arguments).result.outcome, test.outcome) << shown;
+  }
+}
+
+TEST(ScanArguments, SwitchesSetTheirFieldsAndTheLastOneWins) {
+  Scan result = scan({"-vv", "-v", "-i", "-d", "-r", "-dots", "fix", "dir"});
+  EXPECT_EQ(result.settings.verbosity, 1);
+  EXPECT_EQ(result.settings.show_indexes, 1);
+  EXPECT_EQ(result.settings.apply_changes, 0);
+  EXPECT_EQ(result.settings.recursive, 1);
+  EXPECT_EQ(result.settings.progress_dots, 1);
+  EXPECT_STREQ(result.texts.command_word, "fix");
+  EXPECT_STREQ(result.texts.directory_text, "dir");
+  EXPECT_EQ(scan({"-v", "-vv"}).settings.verbosity, 2);
+  EXPECT_STREQ(scan({"show"}).texts.directory_text, ".");
+}
+
+struct NumberCase {
+  std::string argument;
+  std::int32_t width;
+};
+
+TEST(ScanArguments, WidthTakesTheLeadingNumberOrNothing) {
+  const NumberCase cases[] = {
+      {"-width=90", 90},         {"-width=90cols", 90},    {"-width= 42", 42},
+      {"-width=0x40", 0},        {"-width=-9", -9},        {"-width=+12", 12},
+      {"-width=", 80},           {"-width=abc", 80},       {"-width=2147483647", 2147483647},
+      {"-width=2147483648", 80}, {"-width=-2147483648", -2147483647 - 1},
+      {"-width=-2147483649", 80}, {"-width=99999999999999999999", 80}, {"-width=- 5", 80},
+  };
+  for (const NumberCase& test : cases) {
+    EXPECT_EQ(scan({test.argument}).settings.console_width, test.width) << test.argument;
+  }
+}
+
+TEST(ScanArguments, CodePageIsGivenOnlyByANumber) {
+  Scan given = scan({"-ccp=852"});
+  EXPECT_EQ(given.settings.console_code_page, 852);
+  EXPECT_EQ(given.settings.code_page_given, 1);
+  Scan empty = scan({"-ccp=852", "-ccp=", "-ccp=x"});
+  EXPECT_EQ(empty.settings.console_code_page, 852);
+  Scan none = scan({"-ccp=x"});
+  EXPECT_EQ(none.settings.code_page_given, 0);
+  EXPECT_EQ(none.settings.console_code_page, 0);
+}
+
+TEST(ScanArguments, LongTextsAreCutAndTerminated) {
+  const std::string long_text(600, 'a');
+  Scan result = scan({long_text, long_text, "-map=" + long_text});
+  EXPECT_EQ(std::string(result.texts.command_word), std::string(510, 'a'));
+  EXPECT_EQ(std::string(result.texts.directory_text), std::string(510, 'a'));
+  EXPECT_EQ(std::string(result.texts.map_path), std::string(511, 'a'));
+  EXPECT_STREQ(scan({"-map="}).texts.map_path, "");
+  EXPECT_STREQ(scan({"-map=a=b"}).texts.map_path, "a=b");
+}
+
+TEST(TrimTrailingSlashes, RemovesEverySlashButALoneOne) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"D:\\data\\", "D:\\data"}, {"a//\\/", "a"}, {"/", "/"},     {"\\", "\\"},
+      {"C:\\", "C:"},            {"//", "/"},     {".", "."},     {"", ""},
+  };
+  for (const auto& [input, expected] : cases) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%s", input.c_str());
+    trim_trailing_slashes(text);
+    EXPECT_EQ(std::string(text), expected) << input;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,300 @@
+#include "walk/fix_walker.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "cli/settings.h"
+#include "mapping/mappings.h"
+#include "mapping/rule_index.h"
+#include "platform/fake_platform.h"
+#include "platform/platform.h"
+
+namespace {
+
+using Log = std::vector<std::string>;
+using Names = std::vector<std::u16string>;
+
+class FixWalker : public testing::Test {
+ protected:
+  void SetUp() override {
+    reset_run_state();
+    settings.console_code_page = 65001;
+    clear_mappings();
+    fake_reset();
+    fake_add_directory(u"top");
+  }
+  void TearDown() override {
+    EXPECT_EQ(fake.open_searches, 0) << "a search was left open";
+    clear_mappings();
+  }
+
+  static void rules(const std::vector<const char*>& lines) {
+    for (const char* line : lines) ASSERT_TRUE(read_map_line(line)) << line;
+    build_rule_index();
+  }
+
+  // Runs the walker on the top directory as the run driver does.
+  std::int32_t walk() {
+    testing::internal::CaptureStdout();
+    std::int32_t result = 0;
+    do {
+      result = fix_directory(u"top");
+    } while (result > 0);
+    output = testing::internal::GetCapturedStdout();
+    return result;
+  }
+
+  static std::string rename_report(const std::string& directory, const std::string& from,
+                                   const std::string& to) {
+    return "Rename in \"" + directory + "\"\n \"" + from + "\" -> \"" + to + "\"\n";
+  }
+
+  std::string output;
+};
+
+TEST_F(FixWalker, EveryRenameEndsThePassAndTheNextPassStartsAfresh) {
+  rules({"0,65=>0,97;"});  // A -> a
+  fake_add_file(u"top", u"A1");
+  fake_add_file(u"top", u"B");
+  fake_add_file(u"top", u"A2");
+  EXPECT_EQ(walk(), 0);
+  EXPECT_EQ(fake.log, (Log{"open top", "rename top/A1 -> top/a1", "close top", "open top",
+                           "rename top/A2 -> top/a2", "close top", "open top", "close top"}));
+  EXPECT_EQ(output, rename_report("top", "A1", "a1") + rename_report("top", "A2", "a2"));
+  EXPECT_EQ(fake_names(u"top"), (Names{u"a1", u"B", u"a2"}));
+  EXPECT_EQ(fixed_count, 2);
+  EXPECT_EQ(would_fix_count, 0);
+}
+
+TEST_F(FixWalker, ADryRunPassesOnceAndCountsEveryCandidate) {
+  rules({"0,65=>0,97;"});
+  settings.apply_changes = 0;
+  fake_add_file(u"top", u"A1");
+  fake_add_file(u"top", u"A2");
+  EXPECT_EQ(walk(), 0);
+  EXPECT_EQ(fake.log, (Log{"open top", "close top"}));
+  EXPECT_EQ(output, rename_report("top", "A1", "a1") + rename_report("top", "A2", "a2"));
+  EXPECT_EQ(fixed_count, 0);
+  EXPECT_EQ(would_fix_count, 2);
+}
+
+TEST_F(FixWalker, EachPassWalksTheSubdirectoriesItReachesAgain) {
+  rules({"0,65=>0,97;"});
+  settings.recursive = 1;
+  fake_add_directory(u"top/sub");
+  fake_add_file(u"top", u"A");
+  EXPECT_EQ(walk(), 0);
+  EXPECT_EQ(fake.log, (Log{"open top", "open top/sub", "close top/sub", "rename top/A -> top/a",
+                           "close top", "open top", "open top/sub", "close top/sub",
+                           "close top"}));
+}
+
+TEST_F(FixWalker, ARealRunEntersADirectoryUnderItsNewName) {
+  rules({"0,65=>0,97;"});
+  settings.recursive = 1;
+  fake_add_directory(u"top/Asub");
+  fake_add_file(u"top/Asub", u"A");
+  EXPECT_EQ(walk(), 0);
+  EXPECT_EQ(fake.log, (Log{"open top", "rename top/Asub -> top/asub", "close top", "open top",
+                           "open top/asub", "rename top/asub/A -> top/asub/a", "close top/asub",
+                           "open top/asub", "close top/asub", "close top"}));
+  EXPECT_EQ(fake_names(u"top/asub"), (Names{u"a"}));
+}
+
+TEST_F(FixWalker, ADryRunEntersADirectoryUnderItsPresentName) {
+  rules({"0,65=>0,97;"});
+  settings.recursive = 1;
+  settings.apply_changes = 0;
+  fake_add_directory(u"top/Asub");
+  fake_add_file(u"top/Asub", u"A");
+  EXPECT_EQ(walk(), 0);
+  EXPECT_EQ(fake.log, (Log{"open top", "open top/Asub", "close top/Asub", "close top"}));
+  EXPECT_EQ(output, rename_report("top", "Asub", "asub") + rename_report("top/Asub", "A", "a"));
+  EXPECT_EQ(would_fix_count, 2);
+}
+
+TEST_F(FixWalker, AnUnreadableSubdirectoryIsReportedByEveryPassThatReachesIt) {
+  rules({"0,65=>0,97;"});
+  settings.recursive = 1;
+  fake_add_file(u"top", u"gone", attribute_directory);  // no such directory
+  fake_add_file(u"top", u"A");
+  EXPECT_EQ(walk(), 0);
+  const std::string error = "Error, reading directory: top/gone\n";
+  EXPECT_EQ(output, error + rename_report("top", "A", "a") + error);
+}
+
+TEST_F(FixWalker, AnUnreadableTopDirectoryGivesMinusOne) {
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(fix_directory(u"missing"), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error, reading directory: missing\n");
+}
+
+TEST_F(FixWalker, ATakenNameStopsTheRunAndReplacesNothing) {
+  rules({"0,65=>0,97;"});
+  fake_add_file(u"top", u"A");
+  fake_add_file(u"top", u"a");
+  EXPECT_EQ(walk(), walk_failed);
+  EXPECT_EQ(output, rename_report("top", "A", "a") + "Error on rename! ErrNo:17 (Target file exists)");
+  EXPECT_EQ(fake_names(u"top"), (Names{u"A", u"a"}));
+}
+
+TEST_F(FixWalker, ARefusedRenameDeepInTheTreeClosesEverySearch) {
+  rules({"0,65=>0,97;"});
+  settings.recursive = 1;
+  fake_add_directory(u"top/s");
+  fake_add_directory(u"top/s/t");
+  fake_add_file(u"top/s/t", u"A");
+  fake.failures.push_back({FakeOperation::rename, 1, EACCES});
+  EXPECT_EQ(walk(), walk_failed);
+  EXPECT_EQ(output, rename_report("top/s/t", "A", "a") + "Error on rename! ErrNo:13 ");
+  EXPECT_EQ(fake.log.back(), "close top");
+  EXPECT_EQ(fixed_count, 0);
+}
+
+TEST_F(FixWalker, AFailingEnumerationEndsThePassQuietly) {
+  rules({"0,65=>0,97;"});
+  fake_add_file(u"top", u"A");
+  fake.failures.push_back({FakeOperation::next, 1, EIO});
+  EXPECT_EQ(walk(), 0);
+  EXPECT_EQ(fake.log, (Log{"open top", "close top"}));
+  EXPECT_EQ(output, "");
+}
+
+TEST_F(FixWalker, RulesThatNeverSettleStopTheRunBeforeAnyRename) {
+  rules({"0,65=>0,66;", "0,66=>0,65;"});  // A -> B, B -> A
+  fake_add_file(u"top", u"xA");
+  EXPECT_EQ(walk(), walk_failed);
+  EXPECT_EQ(output, rename_report("top", "xA", "xB") + "Error, rules never settle: \"xA\"\n");
+  EXPECT_EQ(fake.log, (Log{"open top", "close top"}));
+}
+
+TEST_F(FixWalker, AChainThatSettlesIsRenamedOneStepPerPass) {
+  rules({"0,65=>0,66;", "0,66=>0,67;", "0,67=>0,68;"});  // A -> B -> C -> D
+  fake_add_file(u"top", u"A");
+  EXPECT_EQ(walk(), 0);
+  EXPECT_EQ(fixed_count, 3);
+  EXPECT_EQ(fake_names(u"top"), (Names{u"D"}));
+}
+
+TEST_F(FixWalker, ANewNameMustBeOneEntryOfTheSameDirectory) {
+  const std::pair<const char*, std::u16string> cases[] = {
+      {"0,65=>0,47;", u"xA"},  // x/
+      {"0,65=>0,0;", u"A"},    // empty
+      {"0,65=>0,46;", u"A"},   // .
+      {"0,65=>0,46;", u"AA"},  // ..
+  };
+  for (const auto& [rule, name] : cases) {
+    SetUp();
+    rules({rule});
+    fake_add_file(u"top", name);
+    EXPECT_EQ(walk(), walk_failed) << rule;
+    EXPECT_TRUE(output.ends_with("\"\nError on rename! ErrNo:22 ")) << output;
+    EXPECT_EQ(fake_names(u"top"), Names{name});
+    clear_mappings();
+  }
+}
+
+TEST_F(FixWalker, ADryRunCountsEveryCandidateWhateverItsNewName) {
+  rules({"0,65=>0,47;"});
+  settings.apply_changes = 0;
+  fake_add_file(u"top", u"xA");
+  EXPECT_EQ(walk(), 0);
+  EXPECT_EQ(output, rename_report("top", "xA", "x/"));
+  EXPECT_EQ(would_fix_count, 1);
+}
+
+TEST_F(FixWalker, DevicesIdentityRulesAndDotNamesAreHandledApart) {
+  rules({"0,65=>0,97;", "0,66=>0,66;", "0,46=>0,44;"});  // A -> a, B -> B, . -> ,
+  settings.apply_changes = 0;
+  settings.recursive = 1;
+  fake_add_file(u"top", u"A", attribute_device);
+  fake_add_file(u"top", u"B");
+  EXPECT_EQ(walk(), 0);
+  // "." and ".." are candidates but are never entered.
+  EXPECT_EQ(output, rename_report("top", ".", ",") + rename_report("top", "..", ",,"));
+  EXPECT_EQ(would_fix_count, 2);
+  EXPECT_EQ(fake.log, (Log{"open top", "close top"}));
+}
+
+TEST_F(FixWalker, AReparsePointIsRenamedButNeverEntered) {
+  rules({"0,65=>0,97;"});
+  settings.recursive = 1;
+  fake_add_directory(u"top/Alink");
+  fake.directories[u"top"].entries.back().attributes |= attribute_reparse_point;
+  EXPECT_EQ(walk(), 0);
+  EXPECT_EQ(fake.log, (Log{"open top", "rename top/Alink -> top/alink", "close top", "open top",
+                           "close top"}));
+}
+
+TEST_F(FixWalker, PathsThatDoNotFitAreNeverCutAndTheWalkGoesOn) {
+  rules({"0,65=>0,97;"});
+  settings.recursive = 1;
+  const std::u16string long_name(250, u'd');
+  std::u16string path = u"top";
+  for (int level = 0; level < 4; ++level) {
+    path += u"/" + long_name;
+    fake_add_directory(path);
+  }
+  // top + 4 levels is 1007 units: its own pattern fits, a fifth level does not.
+  fake_add_directory(path + u"/" + long_name);
+  fake_add_file(path, u"A" + std::u16string(20, u'f'));
+  fake_add_file(u"top", u"A");
+  EXPECT_EQ(walk(), 0);
+  // The fifth level and the file's rename, once for each of the two passes of top.
+  size_t reports = 0;
+  for (size_t at = output.find("Error, path too long: top/"); at != std::string::npos;
+       at = output.find("Error, path too long: top/", at + 1)) {
+    ++reports;
+  }
+  EXPECT_EQ(reports, 4u) << output;
+  for (const std::string& entry : fake.log) {
+    EXPECT_LE(entry.size(), size_t(1024 + 20)) << "a path that does not fit reached the platform";
+  }
+  EXPECT_EQ(fake_names(path), (Names{long_name, u"A" + std::u16string(20, u'f')}));
+  EXPECT_EQ(fake_names(u"top"), (Names{long_name, u"a"}));
+}
+
+TEST_F(FixWalker, DotsMarkEachPassAndGiveWayToReports) {
+  rules({"0,65=>0,97;"});
+  settings.progress_dots = 1;
+  fake_add_file(u"top", u"A");
+  EXPECT_EQ(walk(), 0);
+  EXPECT_EQ(output, ".\n" + rename_report("top", "A", "a") + ".");
+}
+
+TEST_F(FixWalker, VerboseRunsPrintALinePerPass) {
+  rules({"0,65=>0,97;"});
+  settings.verbosity = 2;
+  settings.progress_dots = 1;
+  fake_add_file(u"top", u"A");
+  EXPECT_EQ(walk(), 0);
+  EXPECT_EQ(output, "top ...\n" + rename_report("top", "A", "a") + "top ...\n");
+}
+
+TEST(NameSettles, FindsFixedPointsAndCycles) {
+  struct Case {
+    std::vector<const char*> rules;
+    std::u16string name;
+    bool settles;
+  };
+  const Case cases[] = {
+      {{"0,65=>0,66;"}, u"B", true},
+      {{"0,65=>0,66;", "0,66=>0,65;"}, u"B", false},
+      {{"0,65=>0,66;", "0,66=>0,67;", "0,67=>0,65;", "0,68=>0,69;"}, u"DA", false},
+      {{"0,65=>0,66;", "0,66=>0,67;", "0,67=>0,68;"}, u"AB", true},
+      {{"0,65,0,65=>0,65;"}, u"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", true},
+      {{"0,65=>0,0;"}, u"BA", true},
+  };
+  for (const Case& test : cases) {
+    clear_mappings();
+    for (const char* line : test.rules) read_map_line(line);
+    build_rule_index();
+    EXPECT_EQ(name_settles(test.name.c_str()), test.settles) << test.rules.size();
+  }
+  clear_mappings();
+}
+
+}  // namespace
