@@ -28,9 +28,9 @@ struct Flag {
 };
 
 constexpr Flag flags[] = {
-    {"-v", &Settings::verbosity, 1},      {"-vv", &Settings::verbosity, 2},
-    {"-i", &Settings::show_indexes, 1},   {"-d", &Settings::apply_changes, 0},
-    {"-r", &Settings::recursive, 1},      {"-dots", &Settings::progress_dots, 1},
+    {"-v", &Settings::verbosity, 1},    {"-vv", &Settings::verbosity, 2},
+    {"-i", &Settings::show_indexes, 1}, {"-d", &Settings::apply_changes, 0},
+    {"-r", &Settings::recursive, 1},    {"-dots", &Settings::progress_dots, 1},
 };
 
 bool apply_flag(const char* argument, Settings* run_settings) {
@@ -46,7 +46,8 @@ bool apply_flag(const char* argument, Settings* run_settings) {
 // A switch of the "-name=value" kind; false when the argument is not one.
 // *value is null when the "=" is missing.
 bool prefix_value(const char* argument, const char* name, const char** value) {
-  if (!starts_with(argument, name)) return false;
+  if (!starts_with(argument, name))
+    return false;
   const char* after = argument + std::strlen(name);
   *value = *after == '=' ? after + 1 : nullptr;
   return true;
@@ -56,21 +57,27 @@ ScanOutcome scan_switch(const char* argument, Settings* run_settings, ArgumentTe
   if (std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "-help") == 0) {
     return ScanOutcome::help;
   }
-  if (std::strcmp(argument, "-version") == 0) return ScanOutcome::version;
-  if (apply_flag(argument, run_settings)) return ScanOutcome::run;
+  if (std::strcmp(argument, "-version") == 0)
+    return ScanOutcome::version;
+  if (apply_flag(argument, run_settings))
+    return ScanOutcome::run;
   const char* value = nullptr;
   if (prefix_value(argument, "-ccp", &value)) {
-    if (value == nullptr) return ScanOutcome::code_page_without_sign;
-    if (read_number(value, &run_settings->console_code_page)) run_settings->code_page_given = 1;
+    if (value == nullptr)
+      return ScanOutcome::code_page_without_sign;
+    if (read_number(value, &run_settings->console_code_page))
+      run_settings->code_page_given = 1;
     return ScanOutcome::run;
   }
   if (prefix_value(argument, "-map", &value)) {
-    if (value == nullptr) return ScanOutcome::map_without_sign;
+    if (value == nullptr)
+      return ScanOutcome::map_without_sign;
     copy_cut(texts->map_path, value, map_path_limit);
     return ScanOutcome::run;
   }
   if (prefix_value(argument, "-width", &value)) {
-    if (value == nullptr) return ScanOutcome::width_without_sign;
+    if (value == nullptr)
+      return ScanOutcome::width_without_sign;
     read_number(value, &run_settings->console_width);
     return ScanOutcome::run;
   }
@@ -79,7 +86,9 @@ ScanOutcome scan_switch(const char* argument, Settings* run_settings, ArgumentTe
 
 }  // namespace
 
-bool read_number(const char* text, std::int32_t* number) { return read_decimal(&text, number); }
+bool read_number(const char* text, std::int32_t* number) {
+  return read_decimal(&text, number);
+}
 
 ScanResult scan_arguments(int argc, const char* const* argv, Settings* run_settings,
                           ArgumentTexts* texts) {
@@ -88,10 +97,12 @@ ScanResult scan_arguments(int argc, const char* const* argv, Settings* run_setti
     const char* argument = argv[i];
     if (argument[0] == '-') {
       const ScanOutcome outcome = scan_switch(argument, run_settings, texts);
-      if (outcome != ScanOutcome::run) return {outcome, argument};
+      if (outcome != ScanOutcome::run)
+        return {outcome, argument};
       continue;
     }
-    if (positional_count == 2) return {ScanOutcome::too_many_parameters, argument};
+    if (positional_count == 2)
+      return {ScanOutcome::too_many_parameters, argument};
     char* target = positional_count == 0 ? texts->command_word : texts->directory_text;
     copy_cut(target, argument, positional_limit);
     ++positional_count;
@@ -105,7 +116,8 @@ void print_scan_error(const ScanResult& result) {
       std::fputs("Error, Console codepage must specified with = sign ( -ccp=1250 )\n", stderr);
       break;
     case ScanOutcome::map_without_sign:
-      std::fputs("Error, Character map file must specified with = sign ( -map=file.txt )\n", stderr);
+      std::fputs("Error, Character map file must specified with = sign ( -map=file.txt )\n",
+                 stderr);
       break;
     case ScanOutcome::width_without_sign:
       std::fputs("Error, Console width must specified with = sign ( -width=90 )\n", stderr);

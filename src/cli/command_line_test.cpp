@@ -15,7 +15,8 @@ struct Scan {
 
 Scan scan(std::vector<std::string> arguments) {
   std::vector<const char*> argv = {"glyphmend"};
-  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  for (const std::string& argument : arguments)
+    argv.push_back(argument.c_str());
   Scan out{};
   out.settings = Settings{};
   out.texts = ArgumentTexts{};
@@ -56,7 +57,8 @@ TEST(ScanArguments, EndsWithTheOutcomeOfTheFirstDecisiveArgument) {
   };
   for (const OutcomeCase& test : cases) {
     std::string shown;
-    for (const std::string& argument : test.arguments) shown += "[" + argument + "]";
+    for (const std::string& argument : test.arguments)
+      shown += "[" + argument + "]";
     EXPECT_EQ(scan(test.arguments).result.outcome, test.outcome) << shown;
   }
 }
@@ -81,11 +83,20 @@ struct NumberCase {
 
 TEST(ScanArguments, WidthTakesTheLeadingNumberOrNothing) {
   const NumberCase cases[] = {
-      {"-width=90", 90},         {"-width=90cols", 90},    {"-width= 42", 42},
-      {"-width=0x40", 0},        {"-width=-9", -9},        {"-width=+12", 12},
-      {"-width=", 80},           {"-width=abc", 80},       {"-width=2147483647", 2147483647},
-      {"-width=2147483648", 80}, {"-width=-2147483648", -2147483647 - 1},
-      {"-width=-2147483649", 80}, {"-width=99999999999999999999", 80}, {"-width=- 5", 80},
+      {"-width=90", 90},
+      {"-width=90cols", 90},
+      {"-width= 42", 42},
+      {"-width=0x40", 0},
+      {"-width=-9", -9},
+      {"-width=+12", 12},
+      {"-width=", 80},
+      {"-width=abc", 80},
+      {"-width=2147483647", 2147483647},
+      {"-width=2147483648", 80},
+      {"-width=-2147483648", -2147483647 - 1},
+      {"-width=-2147483649", 80},
+      {"-width=99999999999999999999", 80},
+      {"-width=- 5", 80},
   };
   for (const NumberCase& test : cases) {
     EXPECT_EQ(scan({test.argument}).settings.console_width, test.width) << test.argument;
@@ -115,8 +126,14 @@ TEST(ScanArguments, LongTextsAreCutAndTerminated) {
 
 TEST(TrimTrailingSlashes, RemovesEverySlashButALoneOne) {
   const std::pair<std::string, std::string> cases[] = {
-      {"D:\\data\\", "D:\\data"}, {"a//\\/", "a"}, {"/", "/"},     {"\\", "\\"},
-      {"C:\\", "C:"},            {"//", "/"},     {".", "."},     {"", ""},
+      {"D:\\data\\", "D:\\data"},
+      {"a//\\/", "a"},
+      {"/", "/"},
+      {"\\", "\\"},
+      {"C:\\", "C:"},
+      {"//", "/"},
+      {".", "."},
+      {"", ""},
   };
   for (const auto& [input, expected] : cases) {
     char text[32];

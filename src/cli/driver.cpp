@@ -26,35 +26,44 @@ int run_fix(const ArgumentTexts& texts) {
   const std::int32_t rule_count = read_map_file(texts.map_path);
   std::printf("%d character mappings readed.\n", rule_count);
   std::puts("============================");
-  if (settings.verbosity == 2) print_mapping_table();
+  if (settings.verbosity == 2)
+    print_mapping_table();
   char16_t wide_directory[wide_directory_size];
   argument_to_utf16(texts.directory_text, wide_directory, wide_directory_size);
   std::int32_t result = 0;
   do {
     result = fix_directory(wide_directory);
   } while (result > 0);
-  if (result == walk_failed) return 1;
-  if (settings.verbosity == 0 && settings.progress_dots == 1) std::printf("\n");
+  if (result == walk_failed)
+    return 1;
+  if (settings.verbosity == 0 && settings.progress_dots == 1)
+    std::printf("\n");
   std::printf("%d entry fixed.\n", fixed_count);
-  if (settings.apply_changes == 0) std::printf("You would fix %d entry.\n", would_fix_count);
+  if (settings.apply_changes == 0)
+    std::printf("You would fix %d entry.\n", would_fix_count);
   return 0;
 }
 
 void set_console_code_page() {
-  if (settings.code_page_given != 1) settings.console_code_page = utf8_code_page;
+  if (settings.code_page_given != 1)
+    settings.console_code_page = utf8_code_page;
   set_console_output_code_page(settings.console_code_page);
 }
 
 int run_command(ArgumentTexts* texts) {
   const char* command = texts->command_word;
-  if (std::strcmp(command, "help") == 0) return print_usage();
+  if (std::strcmp(command, "help") == 0)
+    return print_usage();
   if (std::strcmp(command, "version") == 0 || std::strcmp(command, "about") == 0) {
     return print_version();
   }
   trim_trailing_slashes(texts->directory_text);
-  if (settings.verbosity >= 1) print_parameter_report(*texts);
-  if (std::strcmp(command, "show") == 0) return run_show(*texts);
-  if (std::strcmp(command, "fix") == 0) return run_fix(*texts);
+  if (settings.verbosity >= 1)
+    print_parameter_report(*texts);
+  if (std::strcmp(command, "show") == 0)
+    return run_show(*texts);
+  if (std::strcmp(command, "fix") == 0)
+    return run_fix(*texts);
   std::fflush(stdout);
   std::fprintf(stderr, "Error, unknown command: %s\n", command);
   return 1;
@@ -83,11 +92,14 @@ void print_parameter_report(const ArgumentTexts& texts) {
 }
 
 int run(int argc, const char* const* argv) {
-  if (argc <= 1) return print_usage();
+  if (argc <= 1)
+    return print_usage();
   ArgumentTexts texts;
   const ScanResult scan = scan_arguments(argc, argv, &settings, &texts);
-  if (scan.outcome == ScanOutcome::help) return print_usage();
-  if (scan.outcome == ScanOutcome::version) return print_version();
+  if (scan.outcome == ScanOutcome::help)
+    return print_usage();
+  if (scan.outcome == ScanOutcome::version)
+    return print_version();
   if (scan.outcome != ScanOutcome::run) {
     print_scan_error(scan);
     return 1;

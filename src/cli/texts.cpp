@@ -27,7 +27,8 @@ int print_usage() {
   std::puts(" -v         - Be verbose");
   std::puts(" -vv        - Be more verbose");
   std::puts(" -i         - Show indexes in show mode.");
-  std::puts(" -d         - Dry run, doesn't change anything on filesystem, just print the actions.");
+  std::puts(
+      " -d         - Dry run, doesn't change anything on filesystem, just print the actions.");
   std::puts(" -r         - Recousive work, processing subdirectories too.");
   std::puts(" -ccp=CODE  - Use this CODE code page in the terminal.");
   std::puts(" -map=MAPF  - Set character mapping file MAPF");

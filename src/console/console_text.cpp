@@ -17,7 +17,8 @@ bool is_control(char16_t unit) {
 // terminator; returns the new end, or -1 when the text does not fit.
 int append(char16_t* path, int at, const char16_t* text) {
   for (; *text != 0; ++text) {
-    if (at >= path_capacity - 1) return -1;
+    if (at >= path_capacity - 1)
+      return -1;
     path[at++] = *text;
   }
   path[at] = 0;
@@ -46,17 +47,22 @@ void print_console(const char* format, const char16_t* text) {
 
 bool make_search_pattern(const char16_t* directory, char16_t* pattern) {
   int end = append(pattern, 0, directory);
-  if (end >= 0) end = append(pattern, end, u"/*");
-  if (end >= 0) return true;
+  if (end >= 0)
+    end = append(pattern, end, u"/*");
+  if (end >= 0)
+    return true;
   pattern[0] = 0;
   return false;
 }
 
 bool join_path(const char16_t* directory, const char16_t* name, char16_t* path) {
   int end = append(path, 0, directory);
-  if (end >= 0) end = append(path, end, u"/");
-  if (end >= 0) end = append(path, end, name);
-  if (end >= 0) return true;
+  if (end >= 0)
+    end = append(path, end, u"/");
+  if (end >= 0)
+    end = append(path, end, name);
+  if (end >= 0)
+    return true;
   path[0] = 0;
   return false;
 }
@@ -64,7 +70,8 @@ bool join_path(const char16_t* directory, const char16_t* name, char16_t* path) 
 void join_path_for_display(const char16_t* directory, const char16_t* name, char16_t* path) {
   int end = 0;
   for (const char16_t* part : {directory, u"/", name}) {
-    for (; *part != 0 && end < path_capacity - 1; ++part) path[end++] = *part;
+    for (; *part != 0 && end < path_capacity - 1; ++part)
+      path[end++] = *part;
   }
   path[end] = 0;
 }

@@ -27,14 +27,16 @@ TEST(EncodeForConsole, ControlCharactersNeverReachTheTerminal) {
       {u"\u202A\u202B\u202C\u202D\u202E\u2066\u2067\u2068\u2069", "?????????"},
       {u"\u2065\u2070\u202F", "\xE2\x81\xA5\xE2\x81\xB0\xE2\x80\xAF"},
   };
-  for (const auto& [text, expected] : cases) EXPECT_EQ(encoded(text), expected);
+  for (const auto& [text, expected] : cases)
+    EXPECT_EQ(encoded(text), expected);
 }
 
 TEST(EncodeForConsole, ATextThatDoesNotFitKeepsItsWholeCharacters) {
   settings.console_code_page = 65001;
   EXPECT_EQ(encoded(std::u16string(600, u'a')), std::string(511, 'a'));
   std::string euros;
-  for (int i = 0; i < 170; ++i) euros += "\xE2\x82\xAC";
+  for (int i = 0; i < 170; ++i)
+    euros += "\xE2\x82\xAC";
   EXPECT_EQ(encoded(std::u16string(171, u'\u20AC')), euros);
 }
 

@@ -3,7 +3,8 @@
 
 inline int text_length(const char16_t* text) {
   int length = 0;
-  while (text[length] != 0) ++length;
+  while (text[length] != 0)
+    ++length;
   return length;
 }
 

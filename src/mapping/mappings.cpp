@@ -9,12 +9,15 @@ std::list<PairMapping> pair_mappings;
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_space(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 bool read_literal(const char** cursor, const char* literal) {
   const char* text = *cursor;
   for (; *literal != 0; ++literal, ++text) {
-    if (*text != *literal) return false;
+    if (*text != *literal)
+      return false;
   }
   *cursor = text;
   return true;
@@ -25,30 +28,37 @@ bool read_literal(const char** cursor, const char* literal) {
 bool read_rule(const char* line, const char* const* separators, int count, std::int32_t* numbers) {
   const char* cursor = line;
   for (int i = 0; i < count; ++i) {
-    if (i > 0 && !read_literal(&cursor, separators[i - 1])) return false;
-    if (!read_decimal(&cursor, &numbers[i])) return false;
+    if (i > 0 && !read_literal(&cursor, separators[i - 1]))
+      return false;
+    if (!read_decimal(&cursor, &numbers[i]))
+      return false;
   }
   return true;
 }
 
 void print_hex_list(const std::int32_t* values, int count) {
-  for (int i = 0; i < count; ++i) std::printf("%sx%x", i == 0 ? "" : ",", unsigned(values[i]));
+  for (int i = 0; i < count; ++i)
+    std::printf("%sx%x", i == 0 ? "" : ",", unsigned(values[i]));
 }
 
 }  // namespace
 
 bool read_decimal(const char** cursor, std::int32_t* number) {
   const char* text = *cursor;
-  while (is_space(*text)) ++text;
+  while (is_space(*text))
+    ++text;
   const bool negative = *text == '-';
-  if (*text == '-' || *text == '+') ++text;
-  if (*text < '0' || *text > '9') return false;
+  if (*text == '-' || *text == '+')
+    ++text;
+  if (*text < '0' || *text > '9')
+    return false;
   // A magnitude, which reaches 2^31 for the lowest negative number.
   const std::int64_t limit = negative ? std::int64_t(1) << 31 : (std::int64_t(1) << 31) - 1;
   std::int64_t magnitude = 0;
   for (; *text >= '0' && *text <= '9'; ++text) {
     magnitude = magnitude * 10 + (*text - '0');
-    if (magnitude > limit) return false;
+    if (magnitude > limit)
+      return false;
   }
   *number = std::int32_t(negative ? -magnitude : magnitude);
   *cursor = text;
@@ -81,7 +91,8 @@ std::int32_t read_map_file(const char* path) {
   // fgets gives nothing both at the end and on a read error; either ends the
   // reading with the rules read so far.
   while (std::fgets(line, sizeof line, file) != nullptr) {
-    if (read_map_line(line)) ++count;
+    if (read_map_line(line))
+      ++count;
   }
   std::fclose(file);
   build_rule_index();
@@ -91,7 +102,7 @@ std::int32_t read_map_file(const char* path) {
 void print_mapping_table() {
   int number = 1;
   for (const PairMapping& rule : pair_mappings) {
-    const std::int32_t values[] = {rule.first_high,  rule.first_low, rule.second_high,
+    const std::int32_t values[] = {rule.first_high, rule.first_low, rule.second_high,
                                    rule.second_low, rule.to_high,   rule.to_low};
     std::printf("%d: dec %d,%d,%d,%d -> %d,%d hex ", number++, values[0], values[1], values[2],
                 values[3], values[4], values[5]);

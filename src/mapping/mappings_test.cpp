@@ -15,8 +15,8 @@ std::vector<std::string> loaded_rules() {
   std::vector<std::string> rules;
   char text[128];
   for (const PairMapping& r : pair_mappings) {
-    std::snprintf(text, sizeof text, "%d,%d,%d,%d=>%d,%d", r.first_high, r.first_low,
-                  r.second_high, r.second_low, r.to_high, r.to_low);
+    std::snprintf(text, sizeof text, "%d,%d,%d,%d=>%d,%d", r.first_high, r.first_low, r.second_high,
+                  r.second_low, r.to_high, r.to_low);
     rules.push_back(text);
   }
   for (const UnitMapping& r : unit_mappings) {
@@ -64,7 +64,9 @@ TEST_F(MapFile, EachLineIsAPairRuleAUnitRuleOrNothing) {
       {"0,65=>0;", nullptr},
       {"0x0,65=>0,97;", nullptr},
       {"# 0,65=>0,97;", nullptr},
-      {"\xEF\xBB\xBF" "0,65=>0,97;", nullptr},
+      {"\xEF\xBB\xBF"
+       "0,65=>0,97;",
+       nullptr},
       {"", nullptr},
       {"   \n", nullptr},
       {"2147483647,0=>0,0;", "2147483647,0=>0,0"},

@@ -34,7 +34,8 @@ bool scan_unit_rules(char16_t unit, char16_t* replacement) {
 void remove_unit(char16_t* name, std::int32_t position) {
   for (char16_t* unit = name + position;; ++unit) {
     unit[0] = unit[1];
-    if (unit[0] == 0) return;
+    if (unit[0] == 0)
+      return;
   }
 }
 

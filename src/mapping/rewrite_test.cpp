@@ -14,7 +14,8 @@ namespace {
 
 void load(const std::vector<std::string>& lines) {
   clear_mappings();
-  for (const std::string& line : lines) ASSERT_TRUE(read_map_line(line.c_str())) << line;
+  for (const std::string& line : lines)
+    ASSERT_TRUE(read_map_line(line.c_str())) << line;
   build_rule_index();
 }
 
@@ -41,21 +42,30 @@ struct RewriteCase {
 
 // A = 0x41, B = 0x42, C = 0x43; X = 0x58, Y = 0x59.
 const RewriteCase rewrite_cases[] = {
-    {"worked example", {"0,65=>0,97;", "0,195,0,169=>0,233;"}, u"A\u00C3\u00A9B", u"a\u00E9B", true},
+    {"worked example",
+     {"0,65=>0,97;", "0,195,0,169=>0,233;"},
+     u"A\u00C3\u00A9B",
+     u"a\u00E9B",
+     true},
     {"no rules", {}, u"ABC", u"ABC", false},
     {"no rule matches", {"0,88=>0,89;"}, u"ABC", u"ABC", false},
     {"one-unit name takes unit rules only", {"0,65,0,66=>0,88;", "0,65=>0,89;"}, u"A", u"Y", true},
     {"pair at the end", {"0,66,0,67=>0,88;"}, u"ABC", u"AX", true},
     {"adjacent pairs", {"0,65,0,66=>0,88;"}, u"ABAB", u"XX", true},
     {"pairs do not overlap", {"0,65,0,66=>0,88;", "0,66,0,67=>0,89;"}, u"ABC", u"XC", true},
-    {"the pair consumes its second unit",
-     {"0,65,0,66=>0,88;", "0,66=>0,89;"}, u"AB", u"X", true},
+    {"the pair consumes its second unit", {"0,65,0,66=>0,88;", "0,66=>0,89;"}, u"AB", u"X", true},
     {"unit rules do not act where a pair was replaced",
-     {"0,65,0,66=>0,88;", "0,65=>0,89;"}, u"AB", u"X", true},
+     {"0,65,0,66=>0,88;", "0,65=>0,89;"},
+     u"AB",
+     u"X",
+     true},
     {"unit rules never chain", {"0,65=>0,66;", "0,66=>0,67;"}, u"AB", u"BC", true},
     {"last unit rule decides", {"0,65=>0,88;", "0,65=>0,89;"}, u"A", u"Y", true},
     {"last pair rule decides and removes one unit",
-     {"0,65,0,66=>0,88;", "0,65,0,66=>0,89;"}, u"ABCD", u"YCD", true},
+     {"0,65,0,66=>0,88;", "0,65,0,66=>0,89;"},
+     u"ABCD",
+     u"YCD",
+     true},
     {"identity rule", {"0,65=>0,65;"}, u"AB", u"AB", true},
     {"source above 255", {"0,321=>0,88;"}, u"\u0141", u"\u0141", false},
     {"negative source", {"-1,65=>0,88;"}, u"A\uFF41", u"A\uFF41", false},
@@ -98,8 +108,10 @@ TEST(RewriteName, IndexAgreesWithTheListScanOnRandomMaps) {
   std::mt19937 random(20261222);
   auto value = [&random]() {
     const int roll = int(random() % 20);
-    if (roll == 0) return -1 - int(random() % 3);
-    if (roll == 1) return 256 + int(random() % 3);
+    if (roll == 0)
+      return -1 - int(random() % 3);
+    if (roll == 1)
+      return 256 + int(random() % 3);
     return int(random() % 4);
   };
   for (int map = 0; map < 300; ++map) {
@@ -110,8 +122,8 @@ TEST(RewriteName, IndexAgreesWithTheListScanOnRandomMaps) {
       if (random() % 2 == 0) {
         std::snprintf(line, sizeof line, "%d,%d=>%d,%d;", value(), value(), value(), value());
       } else {
-        std::snprintf(line, sizeof line, "%d,%d,%d,%d=>%d,%d;", value(), value(), value(),
-                      value(), value(), value());
+        std::snprintf(line, sizeof line, "%d,%d,%d,%d=>%d,%d;", value(), value(), value(), value(),
+                      value(), value());
       }
       read_map_line(line);
     }

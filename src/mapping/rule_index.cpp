@@ -21,23 +21,29 @@ std::uint64_t pair_starts[0x10000 / 64];
 std::vector<PairSlot> pair_slots;
 std::uint32_t pair_mask = 0;
 
-bool is_byte(std::int32_t value) { return value >= 0 && value <= 255; }
+bool is_byte(std::int32_t value) {
+  return value >= 0 && value <= 255;
+}
 
 std::uint32_t unit_of(std::int32_t high, std::int32_t low) {
   return (std::uint32_t(high) << 8) | std::uint32_t(low);
 }
 
-std::uint32_t slot_of(std::uint32_t key) { return (key * 0x9E3779B1u >> 7) & pair_mask; }
+std::uint32_t slot_of(std::uint32_t key) {
+  return (key * 0x9E3779B1u >> 7) & pair_mask;
+}
 
 void insert_pair(std::uint32_t key, std::uint32_t rule) {
   std::uint32_t slot = slot_of(key);
-  while (pair_slots[slot].rule != 0 && pair_slots[slot].key != key) slot = (slot + 1) & pair_mask;
+  while (pair_slots[slot].rule != 0 && pair_slots[slot].key != key)
+    slot = (slot + 1) & pair_mask;
   pair_slots[slot] = {key, rule};
 }
 
 void build_pair_table() {
   std::uint32_t size = 16;
-  while (size < 2 * pair_mappings.size()) size *= 2;
+  while (size < 2 * pair_mappings.size())
+    size *= 2;
   pair_slots.assign(size, PairSlot{0, 0});
   pair_mask = size - 1;
   for (const PairMapping& rule : pair_mappings) {
@@ -55,10 +61,13 @@ void build_pair_table() {
 }  // namespace
 
 void build_rule_index() {
-  for (std::uint32_t& rule : unit_rules) rule = 0;
-  for (std::uint64_t& bits : pair_starts) bits = 0;
+  for (std::uint32_t& rule : unit_rules)
+    rule = 0;
+  for (std::uint64_t& bits : pair_starts)
+    bits = 0;
   for (const UnitMapping& rule : unit_mappings) {
-    if (!is_byte(rule.from_high) || !is_byte(rule.from_low)) continue;
+    if (!is_byte(rule.from_high) || !is_byte(rule.from_low))
+      continue;
     unit_rules[unit_of(rule.from_high, rule.from_low)] =
         rule_present | replacement_unit(rule.to_high, rule.to_low);
   }
@@ -72,7 +81,8 @@ bool find_unit_rule(char16_t unit, char16_t* replacement) {
 }
 
 bool find_pair_rule(char16_t first, char16_t second, char16_t* replacement) {
-  if ((pair_starts[first / 64] >> (first % 64) & 1) == 0) return false;
+  if ((pair_starts[first / 64] >> (first % 64) & 1) == 0)
+    return false;
   const std::uint32_t key = std::uint32_t(first) << 16 | second;
   for (std::uint32_t slot = slot_of(key); pair_slots[slot].rule != 0;
        slot = (slot + 1) & pair_mask) {

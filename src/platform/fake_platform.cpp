@@ -30,9 +30,11 @@ void split_path(const std::u16string& path, std::u16string* directory, std::u16s
 
 FakeEntry* find_entry(const std::u16string& directory, const std::u16string& name) {
   auto found = fake.directories.find(directory);
-  if (found == fake.directories.end()) return nullptr;
+  if (found == fake.directories.end())
+    return nullptr;
   for (FakeEntry& entry : found->second.entries) {
-    if (entry.name == name) return &entry;
+    if (entry.name == name)
+      return &entry;
   }
   return nullptr;
 }
@@ -65,14 +67,17 @@ struct DirectorySearch {
   size_t position;
 };
 
-void fake_reset() { fake = FakeFileSystem{}; }
+void fake_reset() {
+  fake = FakeFileSystem{};
+}
 
 void fake_add_directory(const std::u16string& path) {
   fake.directories[path].entries = {{u".", attribute_directory}, {u"..", attribute_directory}};
   std::u16string parent;
   std::u16string name;
   split_path(path, &parent, &name);
-  if (fake.directories.count(parent) != 0) fake_add_file(parent, name, attribute_directory);
+  if (fake.directories.count(parent) != 0)
+    fake_add_file(parent, name, attribute_directory);
 }
 
 void fake_add_file(const std::u16string& directory, const std::u16string& name,
@@ -83,7 +88,8 @@ void fake_add_file(const std::u16string& directory, const std::u16string& name,
 std::vector<std::u16string> fake_names(const std::u16string& directory) {
   std::vector<std::u16string> names;
   for (const FakeEntry& entry : fake.directories[directory].entries) {
-    if (entry.name != u"." && entry.name != u"..") names.push_back(entry.name);
+    if (entry.name != u"." && entry.name != u"..")
+      names.push_back(entry.name);
   }
   return names;
 }
@@ -94,7 +100,9 @@ std::string fake_utf8(const std::u16string& text) {
   return bytes;
 }
 
-void set_console_output_code_page(std::int32_t code_page) { fake.last_code_page = code_page; }
+void set_console_output_code_page(std::int32_t code_page) {
+  fake.last_code_page = code_page;
+}
 
 void argument_to_utf16(const char* text, char16_t* out, int capacity) {
   decode_name_bytes(text, int(std::char_traits<char>::length(text)), out, capacity);
@@ -126,9 +134,11 @@ DirectorySearch* open_directory_search(const char16_t* pattern, DirectoryEntry* 
 
 bool next_directory_entry(DirectorySearch* search, DirectoryEntry* entry) {
   int error = 0;
-  if (should_fail(FakeOperation::next, &error)) return false;
+  if (should_fail(FakeOperation::next, &error))
+    return false;
   const std::vector<FakeEntry>& entries = fake.directories[search->directory].entries;
-  if (search->position >= entries.size()) return false;
+  if (search->position >= entries.size())
+    return false;
   const FakeEntry& next = entries[search->position++];
   entry->attributes = next.attributes;
   copy_name(next.name, entry->name);
@@ -144,17 +154,24 @@ void close_directory_search(DirectorySearch* search) {
 int rename_entry(const char16_t* old_path, const char16_t* new_path) {
   fake.log.push_back("rename " + fake_utf8(old_path) + " -> " + fake_utf8(new_path));
   int error = 0;
-  if (should_fail(FakeOperation::rename, &error)) return error;
+  if (should_fail(FakeOperation::rename, &error))
+    return error;
   std::u16string old_directory, old_name, new_directory, new_name;
   split_path(old_path, &old_directory, &old_name);
   split_path(new_path, &new_directory, &new_name);
   FakeEntry* entry = find_entry(old_directory, old_name);
-  if (entry == nullptr) return ENOENT;
-  if (find_entry(new_directory, new_name) != nullptr) return EEXIST;
-  if (old_directory != new_directory) return EXDEV;
+  if (entry == nullptr)
+    return ENOENT;
+  if (find_entry(new_directory, new_name) != nullptr)
+    return EEXIST;
+  if (old_directory != new_directory)
+    return EXDEV;
   entry->name = new_name;
-  if ((entry->attributes & attribute_directory) != 0) move_subtree(old_path, new_path);
+  if ((entry->attributes & attribute_directory) != 0)
+    move_subtree(old_path, new_path);
   return 0;
 }
 
-bool is_path_separator(char16_t unit) { return unit == u'/'; }
+bool is_path_separator(char16_t unit) {
+  return unit == u'/';
+}

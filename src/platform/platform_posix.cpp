@@ -30,14 +30,14 @@ struct CodePageName {
 };
 
 constexpr CodePageName code_page_names[] = {
-    {437, "CP437"},        {850, "CP850"},        {852, "CP852"},        {855, "CP855"},
-    {857, "CP857"},        {862, "CP862"},        {866, "CP866"},        {874, "CP874"},
-    {932, "CP932"},        {936, "CP936"},        {949, "CP949"},        {950, "CP950"},
-    {1250, "CP1250"},      {1251, "CP1251"},      {1252, "CP1252"},      {1253, "CP1253"},
-    {1254, "CP1254"},      {1255, "CP1255"},      {1256, "CP1256"},      {1257, "CP1257"},
-    {1258, "CP1258"},      {20866, "KOI8-R"},     {21866, "KOI8-U"},     {28591, "ISO-8859-1"},
-    {28592, "ISO-8859-2"}, {28593, "ISO-8859-3"}, {28594, "ISO-8859-4"}, {28595, "ISO-8859-5"},
-    {28596, "ISO-8859-6"}, {28597, "ISO-8859-7"}, {28598, "ISO-8859-8"}, {28599, "ISO-8859-9"},
+    {437, "CP437"},         {850, "CP850"},         {852, "CP852"},        {855, "CP855"},
+    {857, "CP857"},         {862, "CP862"},         {866, "CP866"},        {874, "CP874"},
+    {932, "CP932"},         {936, "CP936"},         {949, "CP949"},        {950, "CP950"},
+    {1250, "CP1250"},       {1251, "CP1251"},       {1252, "CP1252"},      {1253, "CP1253"},
+    {1254, "CP1254"},       {1255, "CP1255"},       {1256, "CP1256"},      {1257, "CP1257"},
+    {1258, "CP1258"},       {20866, "KOI8-R"},      {21866, "KOI8-U"},     {28591, "ISO-8859-1"},
+    {28592, "ISO-8859-2"},  {28593, "ISO-8859-3"},  {28594, "ISO-8859-4"}, {28595, "ISO-8859-5"},
+    {28596, "ISO-8859-6"},  {28597, "ISO-8859-7"},  {28598, "ISO-8859-8"}, {28599, "ISO-8859-9"},
     {28603, "ISO-8859-13"}, {28605, "ISO-8859-15"},
 };
 constexpr int code_page_count = int(sizeof code_page_names / sizeof code_page_names[0]);
@@ -49,7 +49,8 @@ iconv_t converter_for(int code_page) {
   static iconv_t converters[code_page_count];
   static bool opened[code_page_count];
   for (int i = 0; i < code_page_count; ++i) {
-    if (code_page_names[i].code_page != code_page) continue;
+    if (code_page_names[i].code_page != code_page)
+      continue;
     if (!opened[i]) {
       const char* source = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
       converters[i] = iconv_open(code_page_names[i].iconv_name, source);
@@ -60,8 +61,12 @@ iconv_t converter_for(int code_page) {
   return no_converter;
 }
 
-bool is_high_surrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool is_low_surrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool is_high_surrogate(char16_t unit) {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool is_low_surrogate(char16_t unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 // Converts character by character, so that one that the code page lacks
 // becomes "?" and a text that does not fit ends after a whole character.
@@ -82,7 +87,8 @@ void convert_with_iconv(iconv_t converter, const char16_t* text, char* out, int 
       }
       next = before;
       room = room_before;
-      if (room == 0) break;
+      if (room == 0)
+        break;
       *next++ = '?';
       --room;
     }
@@ -111,7 +117,8 @@ void utf16_to_code_page(std::int32_t code_page, const char16_t* text, char* out,
   }
   out[0] = 0;
   const iconv_t converter = converter_for(code_page);
-  if (converter != no_converter) convert_with_iconv(converter, text, out, capacity);
+  if (converter != no_converter)
+    convert_with_iconv(converter, text, out, capacity);
 }
 
 struct DirectorySearch {
@@ -124,19 +131,26 @@ std::uint32_t attributes_of(DIR* directory, const dirent* entry) {
   unsigned char type = entry->d_type;
   if (type == DT_UNKNOWN) {
     struct stat status;
-    if (fstatat(dirfd(directory), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) return 0;
-    if (S_ISDIR(status.st_mode)) type = DT_DIR;
-    if (S_ISCHR(status.st_mode)) type = DT_CHR;
-    if (S_ISBLK(status.st_mode)) type = DT_BLK;
+    if (fstatat(dirfd(directory), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+      return 0;
+    if (S_ISDIR(status.st_mode))
+      type = DT_DIR;
+    if (S_ISCHR(status.st_mode))
+      type = DT_CHR;
+    if (S_ISBLK(status.st_mode))
+      type = DT_BLK;
   }
-  if (type == DT_DIR) return attribute_directory;
-  if (type == DT_CHR || type == DT_BLK) return attribute_device;
+  if (type == DT_DIR)
+    return attribute_directory;
+  if (type == DT_CHR || type == DT_BLK)
+    return attribute_device;
   return 0;
 }
 
 bool read_entry(DIR* directory, DirectoryEntry* entry) {
   const dirent* raw = readdir(directory);
-  if (raw == nullptr) return false;
+  if (raw == nullptr)
+    return false;
   entry->attributes = attributes_of(directory, raw);
   decode_name_bytes(raw->d_name, int(std::strlen(raw->d_name)), entry->name, entry_name_capacity);
   return true;
@@ -146,12 +160,15 @@ bool read_entry(DIR* directory, DirectoryEntry* entry) {
 
 DirectorySearch* open_directory_search(const char16_t* pattern, DirectoryEntry* entry) {
   char path[path_bytes_capacity];
-  if (!path_to_bytes(pattern, path)) return nullptr;
+  if (!path_to_bytes(pattern, path))
+    return nullptr;
   const size_t length = std::strlen(path);
-  if (length < 2 || std::strcmp(path + length - 2, "/*") != 0) return nullptr;
+  if (length < 2 || std::strcmp(path + length - 2, "/*") != 0)
+    return nullptr;
   path[length - 2] = 0;
   DIR* directory = opendir(path);
-  if (directory == nullptr) return nullptr;
+  if (directory == nullptr)
+    return nullptr;
   if (!read_entry(directory, entry)) {
     closedir(directory);
     return nullptr;
@@ -174,13 +191,16 @@ namespace {
 // renames over that reservation, which replaces only what we made.
 int rename_over_reservation(const char* old_path, const char* new_path, bool directory) {
   if (directory) {
-    if (mkdir(new_path, 0700) != 0) return errno;
+    if (mkdir(new_path, 0700) != 0)
+      return errno;
   } else {
     const int file = open(new_path, O_CREAT | O_EXCL | O_WRONLY, 0600);
-    if (file < 0) return errno;
+    if (file < 0)
+      return errno;
     close(file);
   }
-  if (rename(old_path, new_path) == 0) return 0;
+  if (rename(old_path, new_path) == 0)
+    return 0;
   const int error = errno;
   if (directory) {
     rmdir(new_path);
@@ -196,38 +216,50 @@ bool links_unsupported(int error) {
 
 int rename_without_flag(const char* old_path, const char* new_path) {
   struct stat status;
-  if (lstat(old_path, &status) != 0) return errno;
+  if (lstat(old_path, &status) != 0)
+    return errno;
   const bool directory = S_ISDIR(status.st_mode);
   if (directory || rename_way == RenameWay::reservation) {
     return rename_over_reservation(old_path, new_path, directory);
   }
   if (link(old_path, new_path) != 0) {
     const int error = errno;
-    if (!links_unsupported(error)) return error;
+    if (!links_unsupported(error))
+      return error;
     return rename_over_reservation(old_path, new_path, false);
   }
-  if (unlink(old_path) == 0) return 0;
+  if (unlink(old_path) == 0)
+    return 0;
   const int error = errno;
   unlink(new_path);
   return error;
 }
 
-bool flag_refused(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
+bool flag_refused(int error) {
+  return error == EINVAL || error == ENOSYS || error == ENOTSUP;
+}
 
 }  // namespace
 
-void force_rename_way(RenameWay way) { rename_way = way; }
+void force_rename_way(RenameWay way) {
+  rename_way = way;
+}
 
 int rename_entry(const char16_t* old_path, const char16_t* new_path) {
   char old_bytes[path_bytes_capacity];
   char new_bytes[path_bytes_capacity];
-  if (!path_to_bytes(old_path, old_bytes) || !path_to_bytes(new_path, new_bytes)) return EILSEQ;
+  if (!path_to_bytes(old_path, old_bytes) || !path_to_bytes(new_path, new_bytes))
+    return EILSEQ;
   if (rename_way == RenameWay::no_replace_flag) {
-    if (renameat2(AT_FDCWD, old_bytes, AT_FDCWD, new_bytes, RENAME_NOREPLACE) == 0) return 0;
+    if (renameat2(AT_FDCWD, old_bytes, AT_FDCWD, new_bytes, RENAME_NOREPLACE) == 0)
+      return 0;
     const int error = errno;
-    if (!flag_refused(error)) return error;
+    if (!flag_refused(error))
+      return error;
   }
   return rename_without_flag(old_bytes, new_bytes);
 }
 
-bool is_path_separator(char16_t unit) { return unit == u'/'; }
+bool is_path_separator(char16_t unit) {
+  return unit == u'/';
+}

@@ -54,7 +54,8 @@ class PosixPlatform : public testing::Test {
     std::map<std::string, std::uint32_t> entries;
     DirectoryEntry entry;
     DirectorySearch* search = open_directory_search(units(directory + "/*").c_str(), &entry);
-    if (search == nullptr) return entries;
+    if (search == nullptr)
+      return entries;
     do {
       char name[1024];
       EXPECT_TRUE(encode_name_units(entry.name, name, sizeof name));
@@ -72,9 +73,12 @@ TEST_F(PosixPlatform, SearchReportsDirectoriesDevicesAndNothingElse) {
   ASSERT_EQ(mkdir((root + "/dir").c_str(), 0700), 0);
   ASSERT_EQ(symlink("dir", (root + "/link").c_str()), 0);
   make_file("caf\xE9", "raw byte");
-  const std::map<std::string, std::uint32_t> expected = {
-      {".", attribute_directory}, {"..", attribute_directory}, {"file", 0},
-      {"dir", attribute_directory}, {"link", 0}, {"caf\xE9", 0}};
+  const std::map<std::string, std::uint32_t> expected = {{".", attribute_directory},
+                                                         {"..", attribute_directory},
+                                                         {"file", 0},
+                                                         {"dir", attribute_directory},
+                                                         {"link", 0},
+                                                         {"caf\xE9", 0}};
   EXPECT_EQ(list(root), expected);
   EXPECT_EQ(list("/dev")["null"], attribute_device);
   EXPECT_EQ(list("/")[".."], attribute_directory) << "\"/\" must stay the root";
@@ -89,8 +93,8 @@ TEST_F(PosixPlatform, SearchCannotOpenFilesMissingOrEmptyPaths) {
 }
 
 TEST_F(PosixPlatform, RenameNeverReplacesInAnyWay) {
-  for (RenameWay way : {RenameWay::no_replace_flag, RenameWay::link_or_reservation,
-                        RenameWay::reservation}) {
+  for (RenameWay way :
+       {RenameWay::no_replace_flag, RenameWay::link_or_reservation, RenameWay::reservation}) {
     force_rename_way(way);
     const std::string label = "way " + std::to_string(int(way));
     make_file("a", "content of a");
@@ -155,7 +159,8 @@ TEST(CodePageConversion, ConvertsToEverySupportedCodePage) {
       {0, u"abc", ""},
       {54936, u"abc", ""},
   };
-  for (const Case& test : cases) EXPECT_EQ(converted(test.code_page, test.text), test.bytes) << test.code_page;
+  for (const Case& test : cases)
+    EXPECT_EQ(converted(test.code_page, test.text), test.bytes) << test.code_page;
 }
 
 TEST(CodePageConversion, ATextThatDoesNotFitKeepsItsWholeCharacters) {

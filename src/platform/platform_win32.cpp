@@ -20,10 +20,16 @@ const char platform_line_end[] = "\r\n";
 
 namespace {
 
-const wchar_t* wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
+const wchar_t* wide(const char16_t* text) {
+  return reinterpret_cast<const wchar_t*>(text);
+}
 
-bool is_high_surrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool is_low_surrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool is_high_surrogate(char16_t unit) {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool is_low_surrogate(char16_t unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 int units_of_character(const char16_t* unit) {
   return is_high_surrogate(unit[0]) && is_low_surrogate(unit[1]) ? 2 : 1;
@@ -41,7 +47,8 @@ int units_that_fit(UINT code_page, const char16_t* text, int room) {
   while (text[units] != 0) {
     const int character = units_of_character(text + units);
     const int size = converted_size(code_page, text + units, character);
-    if (size <= 0 || bytes + size > room) break;
+    if (size <= 0 || bytes + size > room)
+      break;
     bytes += size;
     units += character;
   }
@@ -50,7 +57,9 @@ int units_that_fit(UINT code_page, const char16_t* text, int room) {
 
 }  // namespace
 
-void set_console_output_code_page(std::int32_t code_page) { SetConsoleOutputCP(UINT(code_page)); }
+void set_console_output_code_page(std::int32_t code_page) {
+  SetConsoleOutputCP(UINT(code_page));
+}
 
 void argument_to_utf16(const char* text, char16_t* out, int capacity) {
   out[0] = 0;
@@ -62,14 +71,16 @@ void utf16_to_code_page(std::int32_t code_page, const char16_t* text, char* out,
   const UINT page = UINT(code_page);
   out[0] = 0;
   const int whole = converted_size(page, text, -1);
-  if (whole <= 0) return;
+  if (whole <= 0)
+    return;
   if (whole <= capacity) {
     WideCharToMultiByte(page, 0, wide(text), -1, out, capacity, nullptr, nullptr);
     return;
   }
   const int units = units_that_fit(page, text, capacity - 1);
-  const int written =
-      units == 0 ? 0 : WideCharToMultiByte(page, 0, wide(text), units, out, capacity - 1, nullptr, nullptr);
+  const int written = units == 0 ? 0
+                                 : WideCharToMultiByte(page, 0, wide(text), units, out,
+                                                       capacity - 1, nullptr, nullptr);
   out[written > 0 ? written : 0] = 0;
 }
 
@@ -104,7 +115,8 @@ DirectorySearch* open_directory_search(const char16_t* pattern, DirectoryEntry* 
 }
 
 bool next_directory_entry(DirectorySearch* search, DirectoryEntry* entry) {
-  if (!FindNextFileW(search->handle, &search->data)) return false;
+  if (!FindNextFileW(search->handle, &search->data))
+    return false;
   copy_entry(search->data, entry);
   return true;
 }
@@ -116,8 +128,11 @@ void close_directory_search(DirectorySearch* search) {
 
 int rename_entry(const char16_t* old_path, const char16_t* new_path) {
   errno = 0;
-  if (_wrename(wide(old_path), wide(new_path)) == 0) return 0;
+  if (_wrename(wide(old_path), wide(new_path)) == 0)
+    return 0;
   return errno != 0 ? errno : EINVAL;
 }
 
-bool is_path_separator(char16_t unit) { return unit == u'/' || unit == u'\\'; }
+bool is_path_separator(char16_t unit) {
+  return unit == u'/' || unit == u'\\';
+}

@@ -4,7 +4,9 @@
 
 namespace {
 
-bool is_continuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
+bool is_continuation(unsigned char byte) {
+  return byte >= 0x80 && byte <= 0xBF;
+}
 
 // The range that the second byte of a sequence must fall in, which rules out
 // overlong forms, encoded surrogates and values above U+10FFFF.
@@ -24,35 +26,49 @@ bool second_byte_fits(unsigned char lead, unsigned char second) {
 }
 
 int sequence_length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  if (lead < 0x80)
+    return 1;
+  if (lead >= 0xC2 && lead <= 0xDF)
+    return 2;
+  if (lead >= 0xE0 && lead <= 0xEF)
+    return 3;
+  if (lead >= 0xF0 && lead <= 0xF4)
+    return 4;
   return 0;
 }
 
 // Reads one valid sequence at bytes[0..available); 0 when there is none.
 int read_sequence(const unsigned char* bytes, int available, char32_t* code_point) {
   const int length = sequence_length(bytes[0]);
-  if (length == 0 || length > available) return 0;
+  if (length == 0 || length > available)
+    return 0;
   if (length == 1) {
     *code_point = bytes[0];
     return 1;
   }
-  if (!second_byte_fits(bytes[0], bytes[1])) return 0;
+  if (!second_byte_fits(bytes[0], bytes[1]))
+    return 0;
   for (int i = 2; i < length; ++i) {
-    if (!is_continuation(bytes[i])) return 0;
+    if (!is_continuation(bytes[i]))
+      return 0;
   }
   static const unsigned char lead_mask[] = {0, 0, 0x1F, 0x0F, 0x07};
   char32_t value = bytes[0] & lead_mask[length];
-  for (int i = 1; i < length; ++i) value = (value << 6) | (bytes[i] & 0x3F);
+  for (int i = 1; i < length; ++i)
+    value = (value << 6) | (bytes[i] & 0x3F);
   *code_point = value;
   return length;
 }
 
-bool is_high_surrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool is_low_surrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-bool is_byte_escape(char16_t unit) { return unit >= 0xDC80 && unit <= 0xDCFF; }
+bool is_high_surrogate(char16_t unit) {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool is_low_surrogate(char16_t unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+bool is_byte_escape(char16_t unit) {
+  return unit >= 0xDC80 && unit <= 0xDCFF;
+}
 
 // Takes the character at text[0]: a surrogate pair, or a single unit.
 // Returns the number of units it spans; *lone is set for a lone surrogate.
@@ -112,7 +128,8 @@ int decode_name_bytes(const char* bytes, int length, char16_t* out, int capacity
       consumed = 1;
     }
     const int units = code_point >= 0x10000 ? 2 : 1;
-    if (written + units >= capacity) break;
+    if (written + units >= capacity)
+      break;
     if (units == 2) {
       out[written++] = char16_t(0xD800 + ((code_point - 0x10000) >> 10));
       out[written++] = char16_t(0xDC00 + ((code_point - 0x10000) & 0x3FF));
@@ -131,8 +148,10 @@ bool encode_name_units(const char16_t* text, char* out, int capacity) {
     char32_t code_point = 0;
     bool lone = false;
     unit += take_character(unit, &code_point, &lone);
-    if (lone && !is_byte_escape(char16_t(code_point))) return false;
-    if (written + 4 >= capacity) return false;
+    if (lone && !is_byte_escape(char16_t(code_point)))
+      return false;
+    if (written + 4 >= capacity)
+      return false;
     if (lone) {
       out[written++] = char(code_point & 0xFF);
     } else {
@@ -143,7 +162,8 @@ bool encode_name_units(const char16_t* text, char* out, int capacity) {
   // Escaped bytes next to each other may form a valid sequence, which would
   // read back as a different character: such a name has no byte form.
   char16_t check[4096];
-  if (written >= int(sizeof check / sizeof check[0])) return false;
+  if (written >= int(sizeof check / sizeof check[0]))
+    return false;
   decode_name_bytes(out, written, check, int(sizeof check / sizeof check[0]));
   return same_units(text, check);
 }
@@ -156,7 +176,8 @@ void encode_console_utf8(const char16_t* text, char* out, int capacity) {
     bool lone = false;
     unit += take_character(unit, &code_point, &lone);
     const int length = write_utf8(lone ? char32_t(0xFFFD) : code_point, bytes);
-    if (written + length >= capacity) break;
+    if (written + length >= capacity)
+      break;
     std::memcpy(out + written, bytes, size_t(length));
     written += length;
   }

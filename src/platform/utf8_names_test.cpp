@@ -45,8 +45,8 @@ TEST(NameCodec, DecodesStrictlyAndEveryNameRoundTrips) {
 }
 
 TEST(NameCodec, RefusesTextsWithoutAByteForm) {
-  const std::u16string refused[] = {u"\xD800", u"a\xDC41", u"\xDC7F", u"\xDCC3\xDCA9",
-                                    u"\xDFFF", u"\xDBFF"};
+  const std::u16string refused[] = {u"\xD800",       u"a\xDC41", u"\xDC7F",
+                                    u"\xDCC3\xDCA9", u"\xDFFF",  u"\xDBFF"};
   char bytes[64];
   for (const std::u16string& text : refused) {
     EXPECT_FALSE(encode_name_units(text.c_str(), bytes, sizeof bytes)) << int(text[0]);

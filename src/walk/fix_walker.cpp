@@ -15,7 +15,9 @@ constexpr int work_capacity = 512;
 
 enum class EntryOutcome { next, left_alone, renamed, failed };
 
-bool dots_shown() { return settings.verbosity == 0 && settings.progress_dots != 0; }
+bool dots_shown() {
+  return settings.verbosity == 0 && settings.progress_dots != 0;
+}
 
 void print_progress(const char16_t* directory) {
   if (settings.verbosity >= 1) {
@@ -46,7 +48,8 @@ bool is_candidate(const char16_t* name, char16_t* work) {
 }
 
 void report_candidate(const char16_t* directory, const char16_t* name, const char16_t* new_name) {
-  if (dots_shown()) std::putchar('\n');
+  if (dots_shown())
+    std::putchar('\n');
   print_console("Rename in \"%s\"\n", directory);
   print_console(" \"%s\" -> ", name);
   print_console("\"%s\"\n", new_name);
@@ -54,9 +57,11 @@ void report_candidate(const char16_t* directory, const char16_t* name, const cha
 
 // A new name must name one entry of the same directory.
 bool is_entry_name(const char16_t* name) {
-  if (name[0] == 0 || is_dot_name(name)) return false;
+  if (name[0] == 0 || is_dot_name(name))
+    return false;
   for (; *name != 0; ++name) {
-    if (is_path_separator(*name)) return false;
+    if (is_path_separator(*name))
+      return false;
   }
   return true;
 }
@@ -107,23 +112,28 @@ EntryOutcome descend(const char16_t* directory, const char16_t* name) {
 }
 
 EntryOutcome handle_entry(const char16_t* directory, const DirectoryEntry& entry) {
-  if ((entry.attributes & attribute_device) != 0) return EntryOutcome::next;
+  if ((entry.attributes & attribute_device) != 0)
+    return EntryOutcome::next;
   char16_t work[work_capacity];
   if (is_candidate(entry.name, work)) {
     report_candidate(directory, entry.name, work);
-    if (settings.apply_changes != 0) return rename_candidate(directory, entry.name, work);
+    if (settings.apply_changes != 0)
+      return rename_candidate(directory, entry.name, work);
     ++would_fix_count;
   }
-  if (!is_walked_into(entry)) return EntryOutcome::next;
+  if (!is_walked_into(entry))
+    return EntryOutcome::next;
   return descend(directory, entry.name);
 }
 
 DirectorySearch* start_pass(const char16_t* directory, DirectoryEntry* entry) {
   char16_t pattern[path_capacity];
   DirectorySearch* search = nullptr;
-  if (make_search_pattern(directory, pattern)) search = open_directory_search(pattern, entry);
+  if (make_search_pattern(directory, pattern))
+    search = open_directory_search(pattern, entry);
   if (search == nullptr) {
-    if (dots_shown()) std::putchar('\n');
+    if (dots_shown())
+      std::putchar('\n');
     print_console("Error, reading directory: %s\n", directory);
   }
   return search;
@@ -144,9 +154,11 @@ bool name_settles(const char16_t* name) {
   std::int64_t steps = 0;
   for (;;) {
     const int length = text_length(hare);
-    if (length > 0) rewrite_name(hare, length);
+    if (length > 0)
+      rewrite_name(hare, length);
     ++steps;
-    if (same_text(tortoise, hare)) return steps == 1;
+    if (same_text(tortoise, hare))
+      return steps == 1;
     if (steps == power) {
       copy_text(hare, tortoise);
       power *= 2;
@@ -159,12 +171,15 @@ std::int32_t fix_directory(const char16_t* directory) {
   print_progress(directory);
   DirectoryEntry entry;
   DirectorySearch* search = start_pass(directory, &entry);
-  if (search == nullptr) return -1;
+  if (search == nullptr)
+    return -1;
   std::int32_t result = 0;
   do {
     const EntryOutcome outcome = handle_entry(directory, entry);
-    if (outcome == EntryOutcome::renamed) result = 1;
-    if (outcome == EntryOutcome::failed) result = walk_failed;
+    if (outcome == EntryOutcome::renamed)
+      result = 1;
+    if (outcome == EntryOutcome::failed)
+      result = walk_failed;
   } while (result == 0 && next_directory_entry(search, &entry));
   close_directory_search(search);
   return result;

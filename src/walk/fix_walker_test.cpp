@@ -32,7 +32,8 @@ class FixWalker : public testing::Test {
   }
 
   static void rules(const std::vector<const char*>& lines) {
-    for (const char* line : lines) ASSERT_TRUE(read_map_line(line)) << line;
+    for (const char* line : lines)
+      ASSERT_TRUE(read_map_line(line)) << line;
     build_rule_index();
   }
 
@@ -88,8 +89,7 @@ TEST_F(FixWalker, EachPassWalksTheSubdirectoriesItReachesAgain) {
   fake_add_file(u"top", u"A");
   EXPECT_EQ(walk(), 0);
   EXPECT_EQ(fake.log, (Log{"open top", "open top/sub", "close top/sub", "rename top/A -> top/a",
-                           "close top", "open top", "open top/sub", "close top/sub",
-                           "close top"}));
+                           "close top", "open top", "open top/sub", "close top/sub", "close top"}));
 }
 
 TEST_F(FixWalker, ARealRunEntersADirectoryUnderItsNewName) {
@@ -137,7 +137,8 @@ TEST_F(FixWalker, ATakenNameStopsTheRunAndReplacesNothing) {
   fake_add_file(u"top", u"A");
   fake_add_file(u"top", u"a");
   EXPECT_EQ(walk(), walk_failed);
-  EXPECT_EQ(output, rename_report("top", "A", "a") + "Error on rename! ErrNo:17 (Target file exists)");
+  EXPECT_EQ(output,
+            rename_report("top", "A", "a") + "Error on rename! ErrNo:17 (Target file exists)");
   EXPECT_EQ(fake_names(u"top"), (Names{u"A", u"a"}));
 }
 
@@ -290,7 +291,8 @@ TEST(NameSettles, FindsFixedPointsAndCycles) {
   };
   for (const Case& test : cases) {
     clear_mappings();
-    for (const char* line : test.rules) read_map_line(line);
+    for (const char* line : test.rules)
+      read_map_line(line);
     build_rule_index();
     EXPECT_EQ(name_settles(test.name.c_str()), test.settles) << test.rules.size();
   }

@@ -10,10 +10,16 @@
 namespace {
 
 // The printable test of the C locale, which the program never changes.
-bool is_printable(unsigned byte) { return byte >= 32 && byte <= 126; }
+bool is_printable(unsigned byte) {
+  return byte >= 32 && byte <= 126;
+}
 
-unsigned high_byte(char16_t unit) { return unit >> 8; }
-unsigned low_byte(char16_t unit) { return unit & 0xFF; }
+unsigned high_byte(char16_t unit) {
+  return unit >> 8;
+}
+unsigned low_byte(char16_t unit) {
+  return unit & 0xFF;
+}
 
 void print_index_line(const char16_t* name, int row, int from, int to) {
   std::printf("INDX-%d:", row);
@@ -28,13 +34,15 @@ void print_index_line(const char16_t* name, int row, int from, int to) {
 
 void print_code_line(const char16_t* name, int row, int from, int to) {
   std::printf("CODE-%d:", row);
-  for (int p = from; p < to; ++p) std::printf("%3u,%3u|", high_byte(name[p]), low_byte(name[p]));
+  for (int p = from; p < to; ++p)
+    std::printf("%3u,%3u|", high_byte(name[p]), low_byte(name[p]));
   std::printf("\n");
 }
 
 void print_hex_line(const char16_t* name, int row, int from, int to) {
   std::printf("HEXA-%d:", row);
-  for (int p = from; p < to; ++p) std::printf("x%02x,x%02x|", high_byte(name[p]), low_byte(name[p]));
+  for (int p = from; p < to; ++p)
+    std::printf("x%02x,x%02x|", high_byte(name[p]), low_byte(name[p]));
   std::printf("\n");
 }
 
@@ -58,7 +66,8 @@ void print_char_line(const char16_t* name, int row, int from, int to) {
 }
 
 void print_separator() {
-  for (std::int32_t i = 0; i < settings.separator_width; ++i) std::putchar('=');
+  for (std::int32_t i = 0; i < settings.separator_width; ++i)
+    std::putchar('=');
   std::putchar('\n');
 }
 
@@ -68,9 +77,11 @@ void print_entry(const DirectoryEntry& entry) {
   encode_for_console(entry.name, converted);
   print_separator();
   std::printf("TYPE: %s \n", (entry.attributes & attribute_directory) != 0 ? "Directory" : "File");
-  if (settings.verbosity >= 1) std::printf("LEN : %d \n", length);
+  if (settings.verbosity >= 1)
+    std::printf("LEN : %d \n", length);
   std::printf("NAME: %s \n", converted);
-  if (length > 0) print_name_rows(entry.name, length);
+  if (length > 0)
+    print_name_rows(entry.name, length);
 }
 
 }  // namespace
@@ -80,26 +91,31 @@ void print_name_rows(const char16_t* name, std::int32_t length) {
   int row = 1;
   for (std::int32_t from = 0; from < length; ++row) {
     const std::int32_t to = length - from > per_row ? from + per_row : length;
-    if (settings.show_indexes != 0) print_index_line(name, row, from, to);
+    if (settings.show_indexes != 0)
+      print_index_line(name, row, from, to);
     print_code_line(name, row, from, to);
-    if (settings.verbosity >= 2) print_hex_line(name, row, from, to);
+    if (settings.verbosity >= 2)
+      print_hex_line(name, row, from, to);
     print_char_line(name, row, from, to);
     from = to;
   }
 }
 
 std::int32_t show_directory(const char16_t* directory) {
-  if (settings.verbosity >= 1) print_console("%s ...\n", directory);
+  if (settings.verbosity >= 1)
+    print_console("%s ...\n", directory);
   char16_t pattern[path_capacity];
   DirectoryEntry entry;
   DirectorySearch* search = nullptr;
-  if (make_search_pattern(directory, pattern)) search = open_directory_search(pattern, &entry);
+  if (make_search_pattern(directory, pattern))
+    search = open_directory_search(pattern, &entry);
   if (search == nullptr) {
     print_console("Error, reading directory: %s\n", directory);
     return -1;
   }
   do {
-    if ((entry.attributes & attribute_device) == 0 && !is_dot_name(entry.name)) print_entry(entry);
+    if ((entry.attributes & attribute_device) == 0 && !is_dot_name(entry.name))
+      print_entry(entry);
   } while (next_directory_entry(search, &entry));
   close_directory_search(search);
   return 0;
