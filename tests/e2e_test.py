@@ -355,16 +355,73 @@ class Fix(Tree):
         self.assertEqual(result.status, 1)
         self.assertTrue(result.out.endswith(b"Error on rename! ErrNo:22 "), result.out)
 
-    def test_a_symbolic_link_is_renamed_but_never_entered(self):
+    def link_tree(self, link_name):
         self.make("d/target/caf\u00c3\u00a9")
-        os.symlink("target", self.path("d/l\u00c3\u00a9"))
+        os.symlink("target", self.path("d/" + link_name))
         self.write_map(self.DOUBLE_E)
+
+    def test_a_symbolic_link_to_a_directory_is_never_entered(self):
+        # Wine shows a Linux symbolic link with 0x410: a reparse point.
+        self.link_tree("link")
+        result = self.run_tool("fix", "-r", "-v", "-map=map.txt", "d")
+        self.assertEqual(result.status, 0)
+        self.assertIn(b"d/target ...\n", result.out)
+        self.assertNotIn(b"d/link ...", result.out)
+        self.assertEqual(result.out.count(b'Rename in "'), 1)
+        self.assertEqual(os.readlink(self.path("d/link")), b"target")
+
+    @unittest.skipIf(WINDOWS, "Wine 8.0 moves the directory that a symbolic link points to "
+                     "instead of the link itself, on every rename call")
+    def test_a_symbolic_link_is_renamed_itself(self):
+        self.link_tree("l\u00c3\u00a9")
         result = self.run_tool("fix", "-r", "-v", "-map=map.txt", "d")
         self.assertEqual(result.status, 0)
         self.assertIn(rename_lines("d", "l\u00c3\u00a9", "l\u00e9"), result.out)
         self.assertNotIn(b"d/l\xc3\xa9 ...", result.out)
-        self.assertNotIn(b"d/l\xc3\x83\xc2\xa9 ...", result.out)
         self.assertEqual(os.readlink(self.path("d/l\u00e9")), b"target")
+        self.assertEqual(os.listdir(self.path("d/target")), ["caf\u00e9".encode()])
+
+    def test_console_code_pages(self):
+        self.make("d/\u0141\u00f3d\u017a", "e/\u041f\u0440\u0438")
+        cases = [
+            ("1250", "d", b"\xa3\xf3d\x9f"),
+            ("852", "d", b"\x9d\xa2d\xab"),
+            ("866", "e", b"\x8f\xe0\xa8"),
+            ("437", "e", b"???"),
+        ]
+        for code_page, directory, name in cases:
+            with self.subTest(code_page=code_page):
+                result = self.run_tool("show", "-ccp=" + code_page, directory)
+                self.assertIn(b"NAME: " + name + b" \n", result.out)
+
+    def test_a_line_longer_than_the_console_buffer_is_cut_at_a_whole_character(self):
+        euros = "\u20ac" * 85  # 255 bytes, the longest name Linux holds
+        self.make(f"d/{euros}/{euros}/f")
+        result = self.run_tool("fix", "-r", "-v", "-map=map.txt", "d")
+        # "d/", a name, "/" and 84 of the second name's 85 characters: 510 bytes.
+        cut = ("d/" + euros + "/" + "\u20ac" * 84).encode()
+        self.assertIn(b"\n" + cut + b" ...\n", result.out)
+
+    @unittest.skipUnless(WINDOWS, "Windows only: the runtime expands wildcards in arguments")
+    def test_wildcards_in_arguments_are_expanded(self):
+        self.make("data/file")
+        result = self.run_tool("show", "-v", "da*")
+        self.assertTrue(result.out.startswith(report("show", "data")), result.out)
+        self.assertIn(b"NAME: file \n", result.out)
+
+    @unittest.skipUnless(WINDOWS, "Windows only: names differ only by case there")
+    def test_a_case_only_rename(self):
+        self.make("d/A")
+        self.write_map("0,65=>0,97;")
+        self.assertRun(self.run_tool("fix", "-map=map.txt", "d"), 0,
+                       counted(1) + rename_lines("d", "A", "a") + b"1 entry fixed.\n")
+        self.assertEqual(os.listdir(self.path("d")), [b"a"])
+
+    @unittest.skipUnless(LINUX, "Linux only: Windows names cannot hold raw bytes")
+    def test_raw_bytes_are_cut_at_a_whole_replacement_character(self):
+        self.make(b"d/" + b"\xff" * 255)
+        result = self.run_tool("show", "d")
+        self.assertIn(b"NAME: " + "\ufffd".encode() * 170 + b" \n", result.out)
 
 
 if __name__ == "__main__":

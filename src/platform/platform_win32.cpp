@@ -126,11 +126,61 @@ void close_directory_search(DirectorySearch* search) {
   delete search;
 }
 
-int rename_entry(const char16_t* old_path, const char16_t* new_path) {
+namespace {
+
+int wide_rename(const wchar_t* old_path, const wchar_t* new_path) {
   errno = 0;
-  if (_wrename(wide(old_path), wide(new_path)) == 0)
-    return 0;
+  if (_wrename(old_path, new_path) == 0) return 0;
   return errno != 0 ? errno : EINVAL;
+}
+
+const wchar_t* last_component(const wchar_t* path) {
+  const wchar_t* name = path;
+  for (const wchar_t* unit = path; *unit != 0; ++unit) {
+    if (*unit == L'/' || *unit == L'\\') name = unit + 1;
+  }
+  return name;
+}
+
+// Whether the entry at path is listed under exactly the name that path ends in.
+bool listed_as_named(const wchar_t* path) {
+  WIN32_FIND_DATAW data;
+  HANDLE handle =
+      FindFirstFileExW(path, FindExInfoStandard, &data, FindExSearchNameMatch, nullptr, 0);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  FindClose(handle);
+  return std::wcscmp(data.cFileName, last_component(path)) == 0;
+}
+
+// Some file systems and emulations report a rename that changes only the
+// case of a name as done while keeping the old name; going through a free
+// temporary name makes the change real.
+int rename_case_through_temporary(const wchar_t* old_path, const wchar_t* new_path) {
+  wchar_t temporary[1100];
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::swprintf(temporary, sizeof temporary / sizeof temporary[0], L"%ls.glyphmend-%d",
+                  new_path, attempt);
+    const int error = wide_rename(old_path, temporary);
+    if (error == EEXIST) continue;
+    if (error != 0) return error;
+    const int second = wide_rename(temporary, new_path);
+    if (second != 0) wide_rename(temporary, old_path);
+    return second;
+  }
+  return EEXIST;
+}
+
+bool differ_only_by_case(const wchar_t* a, const wchar_t* b) {
+  return std::wcscmp(a, b) != 0 && CompareStringOrdinal(a, -1, b, -1, TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+int rename_entry(const char16_t* old_path, const char16_t* new_path) {
+  const int error = wide_rename(wide(old_path), wide(new_path));
+  if (error != 0 || !differ_only_by_case(wide(old_path), wide(new_path))) return error;
+  if (listed_as_named(wide(new_path))) return 0;
+  return rename_case_through_temporary(wide(old_path), wide(new_path));
 }
 
 bool is_path_separator(char16_t unit) {
