@@ -6,8 +6,11 @@
 
 namespace {
 
-// A found rule is stored as 0x10000 | replacement, so 0 means no rule.
+// A found rule is stored as rule_present | replacement, so 0 means no rule.
 constexpr std::uint32_t rule_present = 0x10000;
+// Marks, in the unit table, a unit that some pair rule begins with: most
+// positions of a name need no hash lookup, and one load answers both steps.
+constexpr std::uint32_t pair_start = 0x20000;
 
 struct PairSlot {
   std::uint32_t key;
@@ -15,11 +18,9 @@ struct PairSlot {
 };
 
 std::uint32_t unit_rules[0x10000];
-// Bit u is set when a pair rule begins with the unit u: most positions of a
-// name need no hash lookup at all.
-std::uint64_t pair_starts[0x10000 / 64];
 std::vector<PairSlot> pair_slots;
 std::uint32_t pair_mask = 0;
+int pair_shift = 28;
 
 bool is_byte(std::int32_t value) {
   return value >= 0 && value <= 255;
@@ -29,8 +30,9 @@ std::uint32_t unit_of(std::int32_t high, std::int32_t low) {
   return (std::uint32_t(high) << 8) | std::uint32_t(low);
 }
 
+// Fibonacci hashing: the top bits of the product spread the keys evenly.
 std::uint32_t slot_of(std::uint32_t key) {
-  return (key * 0x9E3779B1u >> 7) & pair_mask;
+  return key * 0x9E3779B1u >> pair_shift;
 }
 
 void insert_pair(std::uint32_t key, std::uint32_t rule) {
@@ -42,8 +44,11 @@ void insert_pair(std::uint32_t key, std::uint32_t rule) {
 
 void build_pair_table() {
   std::uint32_t size = 16;
-  while (size < 2 * pair_mappings.size())
+  pair_shift = 28;
+  while (size < 2 * pair_mappings.size()) {
     size *= 2;
+    --pair_shift;
+  }
   pair_slots.assign(size, PairSlot{0, 0});
   pair_mask = size - 1;
   for (const PairMapping& rule : pair_mappings) {
@@ -54,7 +59,7 @@ void build_pair_table() {
     const std::uint32_t first = unit_of(rule.first_high, rule.first_low);
     const std::uint32_t key = first << 16 | unit_of(rule.second_high, rule.second_low);
     insert_pair(key, rule_present | replacement_unit(rule.to_high, rule.to_low));
-    pair_starts[first / 64] |= std::uint64_t(1) << (first % 64);
+    unit_rules[first] |= pair_start;
   }
 }
 
@@ -63,8 +68,6 @@ void build_pair_table() {
 void build_rule_index() {
   for (std::uint32_t& rule : unit_rules)
     rule = 0;
-  for (std::uint64_t& bits : pair_starts)
-    bits = 0;
   for (const UnitMapping& rule : unit_mappings) {
     if (!is_byte(rule.from_high) || !is_byte(rule.from_low))
       continue;
@@ -77,11 +80,11 @@ void build_rule_index() {
 bool find_unit_rule(char16_t unit, char16_t* replacement) {
   const std::uint32_t rule = unit_rules[unit];
   *replacement = char16_t(rule);
-  return rule != 0;
+  return (rule & rule_present) != 0;
 }
 
 bool find_pair_rule(char16_t first, char16_t second, char16_t* replacement) {
-  if ((pair_starts[first / 64] >> (first % 64) & 1) == 0)
+  if ((unit_rules[first] & pair_start) == 0)
     return false;
   const std::uint32_t key = std::uint32_t(first) << 16 | second;
   for (std::uint32_t slot = slot_of(key); pair_slots[slot].rule != 0;

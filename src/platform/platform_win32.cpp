@@ -130,14 +130,16 @@ namespace {
 
 int wide_rename(const wchar_t* old_path, const wchar_t* new_path) {
   errno = 0;
-  if (_wrename(old_path, new_path) == 0) return 0;
+  if (_wrename(old_path, new_path) == 0)
+    return 0;
   return errno != 0 ? errno : EINVAL;
 }
 
 const wchar_t* last_component(const wchar_t* path) {
   const wchar_t* name = path;
   for (const wchar_t* unit = path; *unit != 0; ++unit) {
-    if (*unit == L'/' || *unit == L'\\') name = unit + 1;
+    if (*unit == L'/' || *unit == L'\\')
+      name = unit + 1;
   }
   return name;
 }
@@ -147,7 +149,8 @@ bool listed_as_named(const wchar_t* path) {
   WIN32_FIND_DATAW data;
   HANDLE handle =
       FindFirstFileExW(path, FindExInfoStandard, &data, FindExSearchNameMatch, nullptr, 0);
-  if (handle == INVALID_HANDLE_VALUE) return false;
+  if (handle == INVALID_HANDLE_VALUE)
+    return false;
   FindClose(handle);
   return std::wcscmp(data.cFileName, last_component(path)) == 0;
 }
@@ -158,13 +161,16 @@ bool listed_as_named(const wchar_t* path) {
 int rename_case_through_temporary(const wchar_t* old_path, const wchar_t* new_path) {
   wchar_t temporary[1100];
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::swprintf(temporary, sizeof temporary / sizeof temporary[0], L"%ls.glyphmend-%d",
-                  new_path, attempt);
+    std::swprintf(temporary, sizeof temporary / sizeof temporary[0], L"%ls.glyphmend-%d", new_path,
+                  attempt);
     const int error = wide_rename(old_path, temporary);
-    if (error == EEXIST) continue;
-    if (error != 0) return error;
+    if (error == EEXIST)
+      continue;
+    if (error != 0)
+      return error;
     const int second = wide_rename(temporary, new_path);
-    if (second != 0) wide_rename(temporary, old_path);
+    if (second != 0)
+      wide_rename(temporary, old_path);
     return second;
   }
   return EEXIST;
@@ -178,8 +184,10 @@ bool differ_only_by_case(const wchar_t* a, const wchar_t* b) {
 
 int rename_entry(const char16_t* old_path, const char16_t* new_path) {
   const int error = wide_rename(wide(old_path), wide(new_path));
-  if (error != 0 || !differ_only_by_case(wide(old_path), wide(new_path))) return error;
-  if (listed_as_named(wide(new_path))) return 0;
+  if (error != 0 || !differ_only_by_case(wide(old_path), wide(new_path)))
+    return error;
+  if (listed_as_named(wide(new_path)))
+    return 0;
   return rename_case_through_temporary(wide(old_path), wide(new_path));
 }
 
