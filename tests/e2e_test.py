@@ -230,6 +230,13 @@ class Show(Tree):
                 self.assertRun(self.run_tool("show", directory), 0,
                                f"Error, reading directory: {directory}\n".encode())
 
+    def test_each_half_of_a_surrogate_pair_prints_as_the_substitute(self):
+        self.make("data/x\U0001f600")
+        result = self.run_tool("show", "-i", "-v", "data")
+        self.assertIn("LEN : 3 \nNAME: x\U0001f600 \n".encode(), result.out)
+        self.assertIn("INDX-1:01    x|02    \ufffd|03    \ufffd|\n".encode(), result.out)
+        self.assertIn(b"CODE-1:  0,120|216, 61|222,  0|\n", result.out)
+
     @unittest.skipUnless(LINUX, "Linux only: Windows names cannot hold raw bytes")
     def test_raw_byte_shows_as_an_escape_unit(self):
         self.make(b"data/caf\xe9")
