@@ -1,6 +1,7 @@
 // The platform layer on Linux: names are bytes, decoded and encoded by
 // utf8_names; console text goes through our UTF-8 encoder or glibc's iconv.
 #include <dirent.h>
+#include <sys/types.h>
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
@@ -121,37 +122,42 @@ void utf16_to_code_page(std::int32_t code_page, const char16_t* text, char* out,
     convert_with_iconv(converter, text, out, capacity);
 }
 
+// The entries are read with getdents64 into a buffer of the search's own:
+// no fstat at the start, as opendir makes, and a pass that ends early reads
+// no more than it needs.
 struct DirectorySearch {
-  DIR* directory;
+  int directory;
+  long filled;
+  long offset;
+  char buffer[32768];
 };
 
 namespace {
 
-std::uint32_t attributes_of(DIR* directory, const dirent* entry) {
-  unsigned char type = entry->d_type;
+std::uint32_t attributes_of(int directory, const char* name, unsigned char type) {
   if (type == DT_UNKNOWN) {
     struct stat status;
-    if (fstatat(dirfd(directory), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
-      return 0;
-    if (S_ISDIR(status.st_mode))
-      type = DT_DIR;
-    if (S_ISCHR(status.st_mode))
-      type = DT_CHR;
-    if (S_ISBLK(status.st_mode))
-      type = DT_BLK;
+    if (fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+    if (S_ISDIR(status.st_mode)) type = DT_DIR;
+    if (S_ISCHR(status.st_mode)) type = DT_CHR;
+    if (S_ISBLK(status.st_mode)) type = DT_BLK;
   }
-  if (type == DT_DIR)
-    return attribute_directory;
-  if (type == DT_CHR || type == DT_BLK)
-    return attribute_device;
+  if (type == DT_DIR) return attribute_directory;
+  if (type == DT_CHR || type == DT_BLK) return attribute_device;
   return 0;
 }
 
-bool read_entry(DIR* directory, DirectoryEntry* entry) {
-  const dirent* raw = readdir(directory);
-  if (raw == nullptr)
-    return false;
-  entry->attributes = attributes_of(directory, raw);
+// Any read error ends the enumeration like its end.
+bool read_entry(DirectorySearch* search, DirectoryEntry* entry) {
+  if (search->offset >= search->filled) {
+    const ssize_t filled = getdents64(search->directory, search->buffer, sizeof search->buffer);
+    if (filled <= 0) return false;
+    search->filled = filled;
+    search->offset = 0;
+  }
+  const auto* raw = reinterpret_cast<const dirent64*>(search->buffer + search->offset);
+  search->offset += raw->d_reclen;
+  entry->attributes = attributes_of(search->directory, raw->d_name, raw->d_type);
   decode_name_bytes(raw->d_name, int(std::strlen(raw->d_name)), entry->name, entry_name_capacity);
   return true;
 }
@@ -160,28 +166,29 @@ bool read_entry(DIR* directory, DirectoryEntry* entry) {
 
 DirectorySearch* open_directory_search(const char16_t* pattern, DirectoryEntry* entry) {
   char path[path_bytes_capacity];
-  if (!path_to_bytes(pattern, path))
-    return nullptr;
+  if (!path_to_bytes(pattern, path)) return nullptr;
   const size_t length = std::strlen(path);
-  if (length < 2 || std::strcmp(path + length - 2, "/*") != 0)
-    return nullptr;
+  if (length < 2 || std::strcmp(path + length - 2, "/*") != 0) return nullptr;
   path[length - 2] = 0;
-  DIR* directory = opendir(path);
-  if (directory == nullptr)
-    return nullptr;
-  if (!read_entry(directory, entry)) {
-    closedir(directory);
+  const int directory = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) return nullptr;
+  auto* search = new DirectorySearch;
+  search->directory = directory;
+  search->filled = 0;
+  search->offset = 0;
+  if (!read_entry(search, entry)) {
+    close_directory_search(search);
     return nullptr;
   }
-  return new DirectorySearch{directory};
+  return search;
 }
 
 bool next_directory_entry(DirectorySearch* search, DirectoryEntry* entry) {
-  return read_entry(search->directory, entry);
+  return read_entry(search, entry);
 }
 
 void close_directory_search(DirectorySearch* search) {
-  closedir(search->directory);
+  close(search->directory);
   delete search;
 }
 

@@ -121,6 +121,11 @@ int decode_name_bytes(const char* bytes, int length, char16_t* out, int capacity
   int written = 0;
   int position = 0;
   while (position < length) {
+    if (in[position] < 0x80) {  // most names are mostly ASCII
+      if (written + 1 >= capacity) break;
+      out[written++] = in[position++];
+      continue;
+    }
     char32_t code_point = 0;
     int consumed = read_sequence(in + position, length - position, &code_point);
     if (consumed == 0) {
@@ -128,8 +133,7 @@ int decode_name_bytes(const char* bytes, int length, char16_t* out, int capacity
       consumed = 1;
     }
     const int units = code_point >= 0x10000 ? 2 : 1;
-    if (written + units >= capacity)
-      break;
+    if (written + units >= capacity) break;
     if (units == 2) {
       out[written++] = char16_t(0xD800 + ((code_point - 0x10000) >> 10));
       out[written++] = char16_t(0xDC00 + ((code_point - 0x10000) & 0x3FF));
@@ -144,12 +148,14 @@ int decode_name_bytes(const char* bytes, int length, char16_t* out, int capacity
 
 bool encode_name_units(const char16_t* text, char* out, int capacity) {
   int written = 0;
+  bool escaped = false;
   for (const char16_t* unit = text; *unit != 0;) {
     char32_t code_point = 0;
     bool lone = false;
     unit += take_character(unit, &code_point, &lone);
     if (lone && !is_byte_escape(char16_t(code_point)))
       return false;
+    escaped = escaped || lone;
     if (written + 4 >= capacity)
       return false;
     if (lone) {
@@ -161,6 +167,7 @@ bool encode_name_units(const char16_t* text, char* out, int capacity) {
   out[written] = 0;
   // Escaped bytes next to each other may form a valid sequence, which would
   // read back as a different character: such a name has no byte form.
+  if (!escaped) return true;
   char16_t check[4096];
   if (written >= int(sizeof check / sizeof check[0]))
     return false;
