@@ -86,6 +86,12 @@ std::int32_t read_map_file(const char* path) {
     std::fprintf(stderr, "Cannot open file: %s\n", path);
     return 0;
   }
+  const std::int32_t count = read_map_stream(file);
+  std::fclose(file);
+  return count;
+}
+
+std::int32_t read_map_stream(std::FILE* file) {
   std::int32_t count = 0;
   char line[1024];
   // fgets gives nothing both at the end and on a read error; either ends the
@@ -94,7 +100,6 @@ std::int32_t read_map_file(const char* path) {
     if (read_map_line(line))
       ++count;
   }
-  std::fclose(file);
   build_rule_index();
   return count;
 }

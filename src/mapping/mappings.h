@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <list>
 
 struct UnitMapping {
@@ -26,6 +27,9 @@ extern std::list<PairMapping> pair_mappings;
 // Reads the map file into the lists and returns the number of rules read;
 // prints "Cannot open file" on standard error and returns 0 when it cannot.
 std::int32_t read_map_file(const char* path);
+
+// Reads the rules of an open map file to its end; returns their number.
+std::int32_t read_map_stream(std::FILE* file);
 
 // Reads a number as the C library's "%d" conversion does: white space, an
 // optional sign, then decimal digits, and moves the cursor past it. False

@@ -1,0 +1,61 @@
+// The command-line scan on arbitrary argument vectors: it never crashes and
+// ends with help, version, one of the errors of the switch table, or a
+// settings record whose fields hold values that switches can give.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+
+namespace {
+
+bool terminated(const char* text) { return std::memchr(text, 0, argument_text_size) != nullptr; }
+
+bool is_flag(std::int32_t value) { return value == 0 || value == 1; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Arguments are the input's pieces between zero bytes.
+  std::vector<std::string> pieces(1, "glyphmend");
+  pieces.emplace_back();
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) {
+      pieces.emplace_back();
+    } else {
+      pieces.back().push_back(char(data[i]));
+    }
+  }
+  std::vector<const char*> argv;
+  for (const std::string& piece : pieces)
+    argv.push_back(piece.c_str());
+  Settings scanned;
+  ArgumentTexts texts;
+  const ScanResult result = scan_arguments(int(argv.size()), argv.data(), &scanned, &texts);
+  switch (result.outcome) {
+    case ScanOutcome::help:
+    case ScanOutcome::version:
+    case ScanOutcome::code_page_without_sign:
+    case ScanOutcome::map_without_sign:
+    case ScanOutcome::width_without_sign:
+    case ScanOutcome::too_many_parameters:
+      return 0;
+    case ScanOutcome::unknown_switch:
+      if (result.argument == nullptr || result.argument[0] != '-')
+        std::abort();
+      return 0;
+    case ScanOutcome::run:
+      break;
+    default:
+      std::abort();
+  }
+  if (!terminated(texts.command_word) || !terminated(texts.directory_text) ||
+      !terminated(texts.map_path) || scanned.verbosity < 0 || scanned.verbosity > 2 ||
+      !is_flag(scanned.apply_changes) || !is_flag(scanned.recursive) ||
+      !is_flag(scanned.show_indexes) || !is_flag(scanned.progress_dots) ||
+      !is_flag(scanned.code_page_given) || scanned.columns != 0 || scanned.separator_width != 0) {
+    std::abort();
+  }
+  return 0;
+}
