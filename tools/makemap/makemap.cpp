@@ -202,8 +202,10 @@ int cp_as(const CodePage& read_as, const CodePage& written_in) {
       "one unit rule for each byte 0x80..0xFF that both define and read differently."};
   if (!dropped.empty()) {
     std::string left_out = "Left out, since their broken form is itself a broken character:";
-    for (char32_t c : dropped)
-      left_out += " " + utf8(c);
+    for (char32_t c : dropped) {
+      left_out += ' ';
+      left_out += utf8(c);
+    }
     about.push_back(left_out);
   }
   print_map(about, example, "cp-as " + read_as.label + " " + written_in.label, rules);
