@@ -28,16 +28,20 @@ bool repaired(const char* name, char* new_name) {
   const int length = decode_name_bytes(name, int(std::strlen(name)), units, 512);
   char16_t original[512];
   std::memcpy(original, units, sizeof units);
-  if (length == 0 || !rewrite_name(units, length)) return false;
-  if (std::memcmp(units, original, size_t(length + 1) * sizeof(char16_t)) == 0) return false;
+  if (length == 0 || !rewrite_name(units, length))
+    return false;
+  if (std::memcmp(units, original, size_t(length + 1) * sizeof(char16_t)) == 0)
+    return false;
   return encode_name_units(units, new_name, 1024);
 }
 
 void walk(int directory_fd) {
   DIR* directory = fdopendir(directory_fd);
-  if (directory == nullptr) return;
+  if (directory == nullptr)
+    return;
   while (const dirent* entry = readdir(directory)) {
-    if (is_dot(entry->d_name)) continue;
+    if (is_dot(entry->d_name))
+      continue;
     char name[1024];
     std::snprintf(name, sizeof name, "%s", entry->d_name);
     char new_name[1024];
@@ -46,9 +50,11 @@ void walk(int directory_fd) {
       ++renamed;
       std::snprintf(name, sizeof name, "%s", new_name);
     }
-    if (entry->d_type != DT_DIR) continue;
+    if (entry->d_type != DT_DIR)
+      continue;
     const int sub = openat(directory_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-    if (sub >= 0) walk(sub);
+    if (sub >= 0)
+      walk(sub);
   }
   closedir(directory);
 }
@@ -62,7 +68,8 @@ int main(int argc, char** argv) {
   }
   read_map_file(argv[1]);
   const int top = open(argv[2], O_RDONLY | O_DIRECTORY);
-  if (top < 0) return 1;
+  if (top < 0)
+    return 1;
   walk(top);
   std::printf("%ld renamed\n", renamed);
   return 0;

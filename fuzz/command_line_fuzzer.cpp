@@ -10,9 +10,13 @@
 
 namespace {
 
-bool terminated(const char* text) { return std::memchr(text, 0, argument_text_size) != nullptr; }
+bool terminated(const char* text) {
+  return std::memchr(text, 0, argument_text_size) != nullptr;
+}
 
-bool is_flag(std::int32_t value) { return value == 0 || value == 1; }
+bool is_flag(std::int32_t value) {
+  return value == 0 || value == 1;
+}
 
 }  // namespace
 

@@ -1,10 +1,10 @@
 // The platform layer on Linux: names are bytes, decoded and encoded by
 // utf8_names; console text goes through our UTF-8 encoder or glibc's iconv.
 #include <dirent.h>
-#include <sys/types.h>
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <bit>
@@ -137,13 +137,19 @@ namespace {
 std::uint32_t attributes_of(int directory, const char* name, unsigned char type) {
   if (type == DT_UNKNOWN) {
     struct stat status;
-    if (fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return 0;
-    if (S_ISDIR(status.st_mode)) type = DT_DIR;
-    if (S_ISCHR(status.st_mode)) type = DT_CHR;
-    if (S_ISBLK(status.st_mode)) type = DT_BLK;
+    if (fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+      return 0;
+    if (S_ISDIR(status.st_mode))
+      type = DT_DIR;
+    if (S_ISCHR(status.st_mode))
+      type = DT_CHR;
+    if (S_ISBLK(status.st_mode))
+      type = DT_BLK;
   }
-  if (type == DT_DIR) return attribute_directory;
-  if (type == DT_CHR || type == DT_BLK) return attribute_device;
+  if (type == DT_DIR)
+    return attribute_directory;
+  if (type == DT_CHR || type == DT_BLK)
+    return attribute_device;
   return 0;
 }
 
@@ -151,7 +157,8 @@ std::uint32_t attributes_of(int directory, const char* name, unsigned char type)
 bool read_entry(DirectorySearch* search, DirectoryEntry* entry) {
   if (search->offset >= search->filled) {
     const ssize_t filled = getdents64(search->directory, search->buffer, sizeof search->buffer);
-    if (filled <= 0) return false;
+    if (filled <= 0)
+      return false;
     search->filled = filled;
     search->offset = 0;
   }
@@ -166,12 +173,15 @@ bool read_entry(DirectorySearch* search, DirectoryEntry* entry) {
 
 DirectorySearch* open_directory_search(const char16_t* pattern, DirectoryEntry* entry) {
   char path[path_bytes_capacity];
-  if (!path_to_bytes(pattern, path)) return nullptr;
+  if (!path_to_bytes(pattern, path))
+    return nullptr;
   const size_t length = std::strlen(path);
-  if (length < 2 || std::strcmp(path + length - 2, "/*") != 0) return nullptr;
+  if (length < 2 || std::strcmp(path + length - 2, "/*") != 0)
+    return nullptr;
   path[length - 2] = 0;
   const int directory = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory < 0) return nullptr;
+  if (directory < 0)
+    return nullptr;
   auto* search = new DirectorySearch;
   search->directory = directory;
   search->filled = 0;

@@ -122,7 +122,8 @@ int decode_name_bytes(const char* bytes, int length, char16_t* out, int capacity
   int position = 0;
   while (position < length) {
     if (in[position] < 0x80) {  // most names are mostly ASCII
-      if (written + 1 >= capacity) break;
+      if (written + 1 >= capacity)
+        break;
       out[written++] = in[position++];
       continue;
     }
@@ -133,7 +134,8 @@ int decode_name_bytes(const char* bytes, int length, char16_t* out, int capacity
       consumed = 1;
     }
     const int units = code_point >= 0x10000 ? 2 : 1;
-    if (written + units >= capacity) break;
+    if (written + units >= capacity)
+      break;
     if (units == 2) {
       out[written++] = char16_t(0xD800 + ((code_point - 0x10000) >> 10));
       out[written++] = char16_t(0xDC00 + ((code_point - 0x10000) & 0x3FF));
@@ -167,7 +169,8 @@ bool encode_name_units(const char16_t* text, char* out, int capacity) {
   out[written] = 0;
   // Escaped bytes next to each other may form a valid sequence, which would
   // read back as a different character: such a name has no byte form.
-  if (!escaped) return true;
+  if (!escaped)
+    return true;
   char16_t check[4096];
   if (written >= int(sizeof check / sizeof check[0]))
     return false;

@@ -40,7 +40,8 @@ bool load(const std::string& label, CodePage* page) {
     char* out_cursor = reinterpret_cast<char*>(out);
     size_t in_left = 1;
     size_t out_left = sizeof out;
-    const bool defined = iconv(converter, &in_cursor, &in_left, &out_cursor, &out_left) != size_t(-1);
+    const bool defined =
+        iconv(converter, &in_cursor, &in_left, &out_cursor, &out_left) != size_t(-1);
     page->defined[byte] = defined && out_left == 4;
     page->characters[byte] = page->defined[byte]
                                  ? char32_t(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24)
@@ -90,7 +91,7 @@ struct Example {
   std::string repaired;
 };
 
-const char* const sample_words[] = {"café",   "Łódź",   "Привет", "Ελλάδα", "İstanbul",
+const char* const sample_words[] = {"café",     "Łódź",  "Привет", "Ελλάδα", "İstanbul",
                                     "Šiauliai", "Grüße", "Čapek",  "résumé", "Ærø"};
 
 // The first sample word whose every character the repair covers.
@@ -139,9 +140,8 @@ int utf8_as(const CodePage& page) {
   std::vector<Rule> rules;
   for (char32_t c = 0x80; c < 0x800; ++c) {
     const std::string bytes = utf8(c);
-    rules.push_back({{page.characters[(unsigned char)bytes[0]],
-                      page.characters[(unsigned char)bytes[1]]},
-                     c});
+    rules.push_back(
+        {{page.characters[(unsigned char)bytes[0]], page.characters[(unsigned char)bytes[1]]}, c});
   }
   const Example example = example_for([&page](char32_t c, std::string* broken) {
     if (c >= 0x800)
@@ -236,8 +236,7 @@ int raw(const CodePage& page) {
 }
 
 int usage() {
-  std::fprintf(stderr,
-               "usage: makemap utf8-as CP | makemap cp-as FROM TO | makemap raw CP\n");
+  std::fprintf(stderr, "usage: makemap utf8-as CP | makemap cp-as FROM TO | makemap raw CP\n");
   return 2;
 }
 
