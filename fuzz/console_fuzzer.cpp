@@ -15,7 +15,8 @@ namespace {
 
 const std::int32_t code_pages[] = {65001, 1252, 1250, 852, 866, 932, 437, 28591, 1, 0};
 
-// A control byte, or under UTF-8 a C1 control or a bidirectional control.
+// A control byte, or under UTF-8 a C1 control or a bidirectional control; in
+// other code pages the bytes of a UTF-8 control are ordinary characters.
 bool has_control(const char* text, std::size_t length, bool utf8) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   for (std::size_t i = 0; i < length; ++i) {
@@ -58,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::memset(buffer, 'z', sizeof buffer);
   encode_for_console(name, buffer);
   const char* end = static_cast<const char*>(std::memchr(buffer, 0, console_buffer_size));
-  if (end == nullptr || has_control(buffer, std::size_t(end - buffer), true))
+  const bool utf8 = settings.console_code_page == 65001;
+  if (end == nullptr || has_control(buffer, std::size_t(end - buffer), utf8))
     std::abort();
   if (length == 0)
     return 0;
@@ -69,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   print_name_rows(name, length);
   std::fclose(stdout);
   stdout = saved;
-  const bool bad = has_control(output, output_size, settings.console_code_page == 65001);
+  const bool bad = has_control(output, output_size, utf8);
   std::free(output);
   if (bad)
     std::abort();
