@@ -28,6 +28,8 @@ void print_progress(const char16_t* directory) {
 }
 
 void print_path_too_long(const char16_t* directory, const char16_t* name) {
+  if (dots_shown())
+    std::putchar('\n');
   char16_t shown[path_capacity];
   join_path_for_display(directory, name, shown);
   print_console("Error, path too long: %s\n", shown);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/settings.h"
+#include "console/console_text.h"
 #include "mapping/mappings.h"
 #include "mapping/rule_index.h"
 #include "platform/fake_platform.h"
@@ -256,6 +257,19 @@ TEST_F(FixWalker, PathsThatDoNotFitAreNeverCutAndTheWalkGoesOn) {
   }
   EXPECT_EQ(fake_names(path), (Names{long_name, u"A" + std::u16string(20, u'f')}));
   EXPECT_EQ(fake_names(u"top"), (Names{long_name, u"a"}));
+}
+
+TEST_F(FixWalker, APathTooLongEndsTheLineOfDots) {
+  settings.recursive = 1;
+  settings.progress_dots = 1;
+  const std::u16string top(path_capacity - 4, u'd');
+  fake_add_directory(top);
+  fake_add_file(top, u"sub", attribute_directory);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(fix_directory(top.c_str()), 0);
+  output = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(output.substr(0, 24), ".\nError, path too long: ");
+  EXPECT_EQ(fake.log, (Log{"open " + fake_utf8(top), "close " + fake_utf8(top)}));
 }
 
 TEST_F(FixWalker, DotsMarkEachPassAndGiveWayToReports) {
