@@ -2,7 +2,7 @@
 // built from what it read must rewrite like the plain scan of the lists.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 
 #include "fuzz_input.h"
 #include "mapping/mappings.h"
@@ -28,7 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const bool indexed_changed = rewrite_name(indexed, length);
     const bool listed_changed = rewrite_name_by_lists(listed, length);
-    if (indexed_changed != listed_changed || std::memcmp(indexed, listed, sizeof indexed) != 0)
+    // The rewritten name ends at its first 0 unit; what stays behind it in
+    // the buffer is no part of it.
+    if (indexed_changed != listed_changed || std::u16string(indexed) != std::u16string(listed))
       std::abort();
   }
   return 0;
