@@ -13,16 +13,21 @@ bool is_control(char16_t unit) {
          unit == 0x200F || (unit >= 0x202A && unit <= 0x202E) || (unit >= 0x2066 && unit <= 0x2069);
 }
 
-// Appends text to path from position at, within path_capacity units with the
-// terminator; returns the new end, or -1 when the text does not fit.
-int append(char16_t* path, int at, const char16_t* text) {
-  for (; *text != 0; ++text) {
-    if (at >= path_capacity - 1)
-      return -1;
-    path[at++] = *text;
+// Writes the parts one after another into path, cut to fit path_capacity
+// units with the terminator; false when they did not fit.
+bool concatenate(char16_t* path, std::initializer_list<const char16_t*> parts) {
+  int end = 0;
+  for (const char16_t* part : parts) {
+    for (; *part != 0; ++part) {
+      if (end == path_capacity - 1) {
+        path[end] = 0;
+        return false;
+      }
+      path[end++] = *part;
+    }
   }
-  path[at] = 0;
-  return at;
+  path[end] = 0;
+  return true;
 }
 
 }  // namespace
@@ -45,33 +50,21 @@ void print_console(const char* format, const char16_t* text) {
   std::printf(format, buffer);
 }
 
+// A cut path must never reach the file system, so it is cleared.
 bool make_search_pattern(const char16_t* directory, char16_t* pattern) {
-  int end = append(pattern, 0, directory);
-  if (end >= 0)
-    end = append(pattern, end, u"/*");
-  if (end >= 0)
+  if (concatenate(pattern, {directory, u"/*"}))
     return true;
   pattern[0] = 0;
   return false;
 }
 
 bool join_path(const char16_t* directory, const char16_t* name, char16_t* path) {
-  int end = append(path, 0, directory);
-  if (end >= 0)
-    end = append(path, end, u"/");
-  if (end >= 0)
-    end = append(path, end, name);
-  if (end >= 0)
+  if (concatenate(path, {directory, u"/", name}))
     return true;
   path[0] = 0;
   return false;
 }
 
 void join_path_for_display(const char16_t* directory, const char16_t* name, char16_t* path) {
-  int end = 0;
-  for (const char16_t* part : {directory, u"/", name}) {
-    for (; *part != 0 && end < path_capacity - 1; ++part)
-      path[end++] = *part;
-  }
-  path[end] = 0;
+  concatenate(path, {directory, u"/", name});
 }

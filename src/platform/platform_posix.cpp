@@ -14,6 +14,7 @@
 
 #include "platform/platform.h"
 #include "platform/platform_posix.h"
+#include "platform/utf16.h"
 #include "platform/utf8_names.h"
 
 const char platform_line_end[] = "\n";
@@ -62,31 +63,22 @@ iconv_t converter_for(int code_page) {
   return no_converter;
 }
 
-bool is_high_surrogate(char16_t unit) {
-  return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool is_low_surrogate(char16_t unit) {
-  return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
 // Converts character by character, so that one that the code page lacks
 // becomes "?" and a text that does not fit ends after a whole character.
 void convert_with_iconv(iconv_t converter, const char16_t* text, char* out, int capacity) {
   char* next = out;
   size_t room = size_t(capacity - 1);
   for (const char16_t* unit = text; *unit != 0;) {
-    const int units = is_high_surrogate(unit[0]) && is_low_surrogate(unit[1]) ? 2 : 1;
+    const int units = character_units(unit);
     char16_t character[2] = {unit[0], units == 2 ? unit[1] : char16_t(0)};
     char* in = reinterpret_cast<char*>(character);
     size_t in_left = size_t(units) * sizeof(char16_t);
     char* before = next;
     const size_t room_before = room;
     if (iconv(converter, &in, &in_left, &next, &room) == size_t(-1)) {
-      if (errno == E2BIG) {
-        next = before;
-        break;
-      }
       next = before;
+      if (errno == E2BIG)
+        break;
       room = room_before;
       if (room == 0)
         break;

@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "platform/platform.h"
+#include "platform/utf16.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t));
 
@@ -24,17 +25,6 @@ const wchar_t* wide(const char16_t* text) {
   return reinterpret_cast<const wchar_t*>(text);
 }
 
-bool is_high_surrogate(char16_t unit) {
-  return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool is_low_surrogate(char16_t unit) {
-  return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
-int units_of_character(const char16_t* unit) {
-  return is_high_surrogate(unit[0]) && is_low_surrogate(unit[1]) ? 2 : 1;
-}
-
 int converted_size(UINT code_page, const char16_t* text, int units) {
   return WideCharToMultiByte(code_page, 0, wide(text), units, nullptr, 0, nullptr, nullptr);
 }
@@ -45,7 +35,7 @@ int units_that_fit(UINT code_page, const char16_t* text, int room) {
   int units = 0;
   int bytes = 0;
   while (text[units] != 0) {
-    const int character = units_of_character(text + units);
+    const int character = character_units(text + units);
     const int size = converted_size(code_page, text + units, character);
     if (size <= 0 || bytes + size > room)
       break;

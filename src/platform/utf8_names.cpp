@@ -1,5 +1,7 @@
 #include "platform/utf8_names.h"
 
+#include "platform/utf16.h"
+
 #include <cstring>
 
 namespace {
@@ -60,12 +62,6 @@ int read_sequence(const unsigned char* bytes, int available, char32_t* code_poin
   return length;
 }
 
-bool is_high_surrogate(char16_t unit) {
-  return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool is_low_surrogate(char16_t unit) {
-  return unit >= 0xDC00 && unit <= 0xDFFF;
-}
 bool is_byte_escape(char16_t unit) {
   return unit >= 0xDC80 && unit <= 0xDCFF;
 }
@@ -74,7 +70,7 @@ bool is_byte_escape(char16_t unit) {
 // Returns the number of units it spans; *lone is set for a lone surrogate.
 int take_character(const char16_t* text, char32_t* code_point, bool* lone) {
   *lone = false;
-  if (is_high_surrogate(text[0]) && is_low_surrogate(text[1])) {
+  if (character_units(text) == 2) {
     *code_point = 0x10000 + ((char32_t(text[0]) - 0xD800) << 10) + (char32_t(text[1]) - 0xDC00);
     return 2;
   }

@@ -15,8 +15,10 @@ constexpr int work_capacity = 512;
 
 enum class EntryOutcome { next, left_alone, renamed, failed };
 
-bool dots_shown() {
-  return settings.verbosity == 0 && settings.progress_dots != 0;
+// A message that follows progress dots starts on a line of its own.
+void end_line_of_dots() {
+  if (settings.verbosity == 0 && settings.progress_dots != 0)
+    std::putchar('\n');
 }
 
 void print_progress(const char16_t* directory) {
@@ -28,8 +30,7 @@ void print_progress(const char16_t* directory) {
 }
 
 void print_path_too_long(const char16_t* directory, const char16_t* name) {
-  if (dots_shown())
-    std::putchar('\n');
+  end_line_of_dots();
   char16_t shown[path_capacity];
   join_path_for_display(directory, name, shown);
   print_console("Error, path too long: %s\n", shown);
@@ -50,8 +51,7 @@ bool is_candidate(const char16_t* name, char16_t* work) {
 }
 
 void report_candidate(const char16_t* directory, const char16_t* name, const char16_t* new_name) {
-  if (dots_shown())
-    std::putchar('\n');
+  end_line_of_dots();
   print_console("Rename in \"%s\"\n", directory);
   print_console(" \"%s\" -> ", name);
   print_console("\"%s\"\n", new_name);
@@ -134,8 +134,7 @@ DirectorySearch* start_pass(const char16_t* directory, DirectoryEntry* entry) {
   if (make_search_pattern(directory, pattern))
     search = open_directory_search(pattern, entry);
   if (search == nullptr) {
-    if (dots_shown())
-      std::putchar('\n');
+    end_line_of_dots();
     print_console("Error, reading directory: %s\n", directory);
   }
   return search;

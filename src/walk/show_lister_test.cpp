@@ -32,6 +32,12 @@ class ShowLister : public testing::Test {
     return testing::internal::GetCapturedStdout();
   }
 
+  static std::string rows(const std::u16string& name) {
+    testing::internal::CaptureStdout();
+    print_name_rows(name.c_str(), std::int32_t(name.size()));
+    return testing::internal::GetCapturedStdout();
+  }
+
   std::int32_t result = 99;
 };
 
@@ -109,9 +115,7 @@ TEST_F(ShowLister, CellsShowBothBytesOfEachUnit) {
   settings.columns = 4;
   settings.verbosity = 2;
   settings.show_indexes = 1;
-  testing::internal::CaptureStdout();
-  print_name_rows(u"\u4142 \u001B\U0001F600", 5);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(rows(u"\u4142 \u001B\U0001F600"),
             "INDX-1:01    \xE4\x85\x82|02     |03    ?|04    \xEF\xBF\xBD|\n"
             "CODE-1: 65, 66|  0, 32|  0, 27|216, 61|\n"
             "HEXA-1:x41,x42|x00,x20|x00,x1b|xd8,x3d|\n"
@@ -125,10 +129,7 @@ TEST_F(ShowLister, CellsShowBothBytesOfEachUnit) {
 TEST_F(ShowLister, IndexesCountAcrossTheWholeName) {
   settings.columns = 60;
   settings.show_indexes = 1;
-  const std::u16string name(101, u'x');
-  testing::internal::CaptureStdout();
-  print_name_rows(name.c_str(), 101);
-  const std::string output = testing::internal::GetCapturedStdout();
+  const std::string output = rows(std::u16string(101, u'x'));
   EXPECT_NE(output.find("INDX-2:61    x|"), std::string::npos);
   EXPECT_NE(output.find("|101    x|\n"), std::string::npos);
 }
