@@ -12,6 +12,7 @@
 
 #include "mapping/mappings.h"
 #include "mapping/rewrite.h"
+#include "mapping/rule_index.h"
 #include "platform/utf8_names.h"
 
 namespace {
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   read_map_file(argv[1]);
+  build_rule_index(unit_mappings, pair_mappings);
   const int top = open(argv[2], O_RDONLY | O_DIRECTORY);
   if (top < 0)
     return 1;

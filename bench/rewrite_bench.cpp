@@ -32,7 +32,7 @@ void prepare() {
     std::snprintf(line, sizeof line, "%d,%d=>0,%d;", 3 + i / 256, i % 256, 0x41 + i % 26);
     read_map_line(line);
   }
-  build_rule_index();
+  build_rule_index(unit_mappings, pair_mappings);
   names.resize(size_t(name_count) * (name_length + 1));
   for (int n = 0; n < name_count; ++n) {
     char16_t* name = &names[size_t(n) * (name_length + 1)];

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "cli/driver.h"
-#include "cli/settings.h"
 #include "console/console_text.h"
 #include "fuzz_input.h"
+#include "run/settings.h"
 #include "walk/show_lister.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "mapping/mappings.h"
 #include "mapping/rewrite.h"
 #include "mapping/rewrite_reference.h"
+#include "mapping/rule_index.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   clear_mappings();
@@ -16,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   read_map_stream(file);
   std::fclose(file);
+  build_rule_index(unit_mappings, pair_mappings);
   // Names made of the input's own bytes, read as units, meet its rules.
   FuzzInput input{data, size};
   while (!input.empty()) {

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       pair_mappings.push_back({v[0], v[1], v[2], v[3], v[4], v[5]});
     }
   }
-  build_rule_index();
+  build_rule_index(unit_mappings, pair_mappings);
   const int length = 1 + input.byte() % 259;
   // The name, its terminator, then units that must stay as they are.
   char16_t indexed[512];

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "cli/settings.h"
+#include "run/settings.h"
 
 inline constexpr int argument_text_size = 512;
 

@@ -5,6 +5,7 @@
 
 #include "cli/texts.h"
 #include "mapping/mappings.h"
+#include "mapping/rule_index.h"
 #include "platform/platform.h"
 #include "walk/fix_walker.h"
 #include "walk/show_lister.h"
@@ -24,6 +25,7 @@ int run_show(const ArgumentTexts& texts) {
 
 int run_fix(const ArgumentTexts& texts) {
   const std::int32_t rule_count = read_map_file(texts.map_path);
+  build_rule_index(unit_mappings, pair_mappings);
   std::printf("%d character mappings readed.\n", rule_count);
   std::puts("============================");
   if (settings.verbosity == 2)

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "cli/command_line.h"
-#include "cli/settings.h"
+#include "run/settings.h"
 
 int run(int argc, const char* const* argv);
 

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "mapping/rule_index.h"
-
 std::list<UnitMapping> unit_mappings;
 std::list<PairMapping> pair_mappings;
 
@@ -100,7 +98,6 @@ std::int32_t read_map_stream(std::FILE* file) {
     if (read_map_line(line))
       ++count;
   }
-  build_rule_index();
   return count;
 }
 
@@ -131,9 +128,4 @@ void print_mapping_table() {
 void clear_mappings() {
   unit_mappings.clear();
   pair_mappings.clear();
-  build_rule_index();
-}
-
-char16_t replacement_unit(std::int32_t to_high, std::int32_t to_low) {
-  return char16_t(((std::uint32_t(to_high) << 8) | std::uint32_t(to_low)) & 0xFFFF);
 }

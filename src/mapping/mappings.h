@@ -5,21 +5,7 @@
 #include <cstdio>
 #include <list>
 
-struct UnitMapping {
-  std::int32_t from_low;
-  std::int32_t from_high;
-  std::int32_t to_low;
-  std::int32_t to_high;
-};
-
-struct PairMapping {
-  std::int32_t first_low;
-  std::int32_t first_high;
-  std::int32_t second_low;
-  std::int32_t second_high;
-  std::int32_t to_low;
-  std::int32_t to_high;
-};
+#include "mapping/rule_records.h"
 
 extern std::list<UnitMapping> unit_mappings;
 extern std::list<PairMapping> pair_mappings;
@@ -28,7 +14,8 @@ extern std::list<PairMapping> pair_mappings;
 // prints "Cannot open file" on standard error and returns 0 when it cannot.
 std::int32_t read_map_file(const char* path);
 
-// Reads the rules of an open map file to its end; returns their number.
+// Reads the rules of an open map file to its end; returns their number. The
+// caller builds the rule index from the lists.
 std::int32_t read_map_stream(std::FILE* file);
 
 // Reads a number as the C library's "%d" conversion does: white space, an
@@ -42,6 +29,3 @@ bool read_map_line(const char* line);
 void print_mapping_table();
 
 void clear_mappings();
-
-// The unit that a rule writes: the low 16 bits of to_high << 8 | to_low.
-char16_t replacement_unit(std::int32_t to_high, std::int32_t to_low);

@@ -16,7 +16,7 @@ void load(const std::vector<std::string>& lines) {
   clear_mappings();
   for (const std::string& line : lines)
     ASSERT_TRUE(read_map_line(line.c_str())) << line;
-  build_rule_index();
+  build_rule_index(unit_mappings, pair_mappings);
 }
 
 struct Rewritten {
@@ -127,7 +127,7 @@ TEST(RewriteName, IndexAgreesWithTheListScanOnRandomMaps) {
       }
       read_map_line(line);
     }
-    build_rule_index();
+    build_rule_index(unit_mappings, pair_mappings);
     for (int n = 0; n < 30; ++n) {
       std::u16string name;
       const int length = 1 + int(random() % 12);

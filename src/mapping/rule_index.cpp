@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include "mapping/mappings.h"
-
 namespace {
 
 // A found rule is stored as rule_present | replacement, so 0 means no rule.
@@ -42,16 +40,16 @@ void insert_pair(std::uint32_t key, std::uint32_t rule) {
   pair_slots[slot] = {key, rule};
 }
 
-void build_pair_table() {
+void build_pair_table(const std::list<PairMapping>& pairs) {
   std::uint32_t size = 16;
   pair_shift = 28;
-  while (size < 2 * pair_mappings.size()) {
+  while (size < 2 * pairs.size()) {
     size *= 2;
     --pair_shift;
   }
   pair_slots.assign(size, PairSlot{0, 0});
   pair_mask = size - 1;
-  for (const PairMapping& rule : pair_mappings) {
+  for (const PairMapping& rule : pairs) {
     if (!is_byte(rule.first_high) || !is_byte(rule.first_low) || !is_byte(rule.second_high) ||
         !is_byte(rule.second_low)) {
       continue;
@@ -65,16 +63,16 @@ void build_pair_table() {
 
 }  // namespace
 
-void build_rule_index() {
+void build_rule_index(const std::list<UnitMapping>& units, const std::list<PairMapping>& pairs) {
   for (std::uint32_t& rule : unit_rules)
     rule = 0;
-  for (const UnitMapping& rule : unit_mappings) {
+  for (const UnitMapping& rule : units) {
     if (!is_byte(rule.from_high) || !is_byte(rule.from_low))
       continue;
     unit_rules[unit_of(rule.from_high, rule.from_low)] =
         rule_present | replacement_unit(rule.to_high, rule.to_low);
   }
-  build_pair_table();
+  build_pair_table(pairs);
 }
 
 bool find_unit_rule(char16_t unit, char16_t* replacement) {

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 
-// Rebuilds the index from unit_mappings and pair_mappings. Where several
+#include "mapping/rule_records.h"
+
+// Rebuilds the index from the rules, each list in file order. Where several
 // rules have the same source, the last one in file order decides.
-void build_rule_index();
+void build_rule_index(const std::list<UnitMapping>& units, const std::list<PairMapping>& pairs);
 
 // The replacement of a unit rule for the unit; false when none has it.
 bool find_unit_rule(char16_t unit, char16_t* replacement);

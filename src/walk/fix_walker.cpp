@@ -3,15 +3,16 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "cli/settings.h"
 #include "console/console_text.h"
+#include "console/paths.h"
 #include "console/wide_text.h"
-#include "mapping/rewrite.h"
 #include "platform/platform.h"
+#include "run/settings.h"
+#include "walk/new_name.h"
 
 namespace {
 
-constexpr int work_capacity = 512;
+constexpr int work_capacity = new_name_capacity;
 
 enum class EntryOutcome { next, left_alone, renamed, failed };
 
@@ -41,13 +42,12 @@ void print_rename_error(int error) {
   std::fflush(stdout);
 }
 
-// Copies the name into work and rewrites it; a candidate is a name that the
-// rules change into a different one.
+// Writes the new name into work; a candidate is a name that the run changes
+// into a different one. A rule that matched but rewrote a unit into itself
+// leaves the same name, so no candidate.
 bool is_candidate(const char16_t* name, char16_t* work) {
-  copy_text(name, work);
-  const int length = text_length(work);
-  const bool changed = length > 0 && rewrite_name(work, length);
-  return changed && !same_text(work, name);
+  make_new_name(name, work);
+  return !same_text(work, name);
 }
 
 void report_candidate(const char16_t* directory, const char16_t* name, const char16_t* new_name) {
@@ -153,10 +153,10 @@ bool name_settles(const char16_t* name) {
   copy_text(name, hare);
   std::int64_t power = 1;
   std::int64_t steps = 0;
+  char16_t next[work_capacity];
   for (;;) {
-    const int length = text_length(hare);
-    if (length > 0)
-      rewrite_name(hare, length);
+    make_new_name(hare, next);
+    copy_text(next, hare);
     ++steps;
     if (same_text(tortoise, hare))
       return steps == 1;

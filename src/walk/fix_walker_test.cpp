@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "cli/settings.h"
 #include "console/console_text.h"
+#include "console/paths.h"
 #include "mapping/mappings.h"
 #include "mapping/rule_index.h"
 #include "platform/fake_platform.h"
 #include "platform/platform.h"
+#include "run/settings.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ class FixWalker : public testing::Test {
     reset_run_state();
     settings.console_code_page = 65001;
     clear_mappings();
+    build_rule_index(unit_mappings, pair_mappings);
     fake_reset();
     fake_add_directory(u"top");
   }
@@ -35,7 +37,7 @@ class FixWalker : public testing::Test {
   static void rules(const std::vector<const char*>& lines) {
     for (const char* line : lines)
       ASSERT_TRUE(read_map_line(line)) << line;
-    build_rule_index();
+    build_rule_index(unit_mappings, pair_mappings);
   }
 
   // Runs the walker on the top directory as the run driver does.
@@ -307,7 +309,7 @@ TEST(NameSettles, FindsFixedPointsAndCycles) {
     clear_mappings();
     for (const char* line : test.rules)
       read_map_line(line);
-    build_rule_index();
+    build_rule_index(unit_mappings, pair_mappings);
     EXPECT_EQ(name_settles(test.name.c_str()), test.settles) << test.rules.size();
   }
   clear_mappings();

@@ -2,10 +2,11 @@
 
 #include <cstdio>
 
-#include "cli/settings.h"
 #include "console/console_text.h"
+#include "console/paths.h"
 #include "console/wide_text.h"
 #include "platform/platform.h"
+#include "run/settings.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "cli/driver.h"
-#include "cli/settings.h"
 #include "platform/fake_platform.h"
 #include "platform/platform.h"
+#include "run/settings.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "cli/settings.h"
+#include "run/settings.h"
 
 Settings settings;
 std::int32_t fixed_count = 0;
