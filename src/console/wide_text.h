@@ -20,8 +20,3 @@ inline void copy_text(const char16_t* source, char16_t* target) {
   while ((*target++ = *source++) != 0) {
   }
 }
-
-// "." and "..", which name the directory itself and its parent.
-inline bool is_dot_name(const char16_t* name) {
-  return same_text(name, u".") || same_text(name, u"..");
-}

@@ -1,6 +1,7 @@
 #include "platform/fake_platform.h"
 
 #include <cerrno>
+#include <string_view>
 
 #include "platform/platform.h"
 #include "platform/utf8_names.h"
@@ -65,6 +66,7 @@ void copy_name(const std::u16string& name, char16_t* target) {
 struct DirectorySearch {
   std::u16string directory;
   size_t position;
+  bool failed;
 };
 
 void fake_reset() {
@@ -129,13 +131,15 @@ DirectorySearch* open_directory_search(const char16_t* pattern, DirectoryEntry* 
   const FakeEntry& first = found->second.entries[0];
   entry->attributes = first.attributes;
   copy_name(first.name, entry->name);
-  return new DirectorySearch{directory, 1};
+  return new DirectorySearch{directory, 1, false};
 }
 
 bool next_directory_entry(DirectorySearch* search, DirectoryEntry* entry) {
   int error = 0;
-  if (should_fail(FakeOperation::next, &error))
+  if (should_fail(FakeOperation::next, &error)) {
+    search->failed = true;
     return false;
+  }
   const std::vector<FakeEntry>& entries = fake.directories[search->directory].entries;
   if (search->position >= entries.size())
     return false;
@@ -143,6 +147,10 @@ bool next_directory_entry(DirectorySearch* search, DirectoryEntry* entry) {
   entry->attributes = next.attributes;
   copy_name(next.name, entry->name);
   return true;
+}
+
+bool directory_search_failed(const DirectorySearch* search) {
+  return search->failed;
 }
 
 void close_directory_search(DirectorySearch* search) {
@@ -172,6 +180,7 @@ int rename_entry(const char16_t* old_path, const char16_t* new_path) {
   return 0;
 }
 
-bool is_path_separator(char16_t unit) {
-  return unit == u'/';
+bool is_valid_entry_name(const char16_t* name) {
+  return name[0] != 0 && !is_dot_name(name) &&
+         std::u16string_view(name).find(u'/') == std::u16string_view::npos;
 }

@@ -13,6 +13,11 @@ inline constexpr std::uint32_t attribute_reparse_point = 0x400;
 // A name of at most 259 code units and its terminator.
 inline constexpr int entry_name_capacity = 260;
 
+// "." and "..", which name the directory itself and its parent.
+inline bool is_dot_name(const char16_t* name) {
+  return name[0] == u'.' && (name[1] == 0 || (name[1] == u'.' && name[2] == 0));
+}
+
 struct DirectoryEntry {
   std::uint32_t attributes;
   char16_t name[entry_name_capacity];
@@ -45,11 +50,16 @@ DirectorySearch* open_directory_search(const char16_t* pattern, DirectoryEntry* 
 // Fills entry with the next entry; false at the end or on any error.
 bool next_directory_entry(DirectorySearch* search, DirectoryEntry* entry);
 
+// Whether the search ended on an error rather than at its last entry.
+bool directory_search_failed(const DirectorySearch* search);
+
 void close_directory_search(DirectorySearch* search);
 
 // Renames an entry and never replaces an existing one. Returns 0 on success,
 // else an errno value (EEXIST when the new name is taken).
 int rename_entry(const char16_t* old_path, const char16_t* new_path);
 
-// Whether the unit separates path components on this platform.
-bool is_path_separator(char16_t unit);
+// Whether the text can be the name of one entry of a directory: not empty,
+// not "." or "..", and without a unit that separates path components or
+// that the platform does not allow in a name.
+bool is_valid_entry_name(const char16_t* name);

@@ -119,6 +119,7 @@ void utf16_to_code_page(std::int32_t code_page, const char16_t* text, char* out,
 // no more than it needs.
 struct DirectorySearch {
   int directory;
+  bool failed;
   long filled;
   long offset;
   char buffer[32768];
@@ -145,10 +146,12 @@ std::uint32_t attributes_of(int directory, const char* name, unsigned char type)
   return 0;
 }
 
-// Any read error ends the enumeration like its end.
+// A read error ends the enumeration like its end, and is remembered.
 bool read_entry(DirectorySearch* search, DirectoryEntry* entry) {
   if (search->offset >= search->filled) {
     const ssize_t filled = getdents64(search->directory, search->buffer, sizeof search->buffer);
+    if (filled < 0)
+      search->failed = true;
     if (filled <= 0)
       return false;
     search->filled = filled;
@@ -176,6 +179,7 @@ DirectorySearch* open_directory_search(const char16_t* pattern, DirectoryEntry* 
     return nullptr;
   auto* search = new DirectorySearch;
   search->directory = directory;
+  search->failed = false;
   search->filled = 0;
   search->offset = 0;
   if (!read_entry(search, entry)) {
@@ -187,6 +191,10 @@ DirectorySearch* open_directory_search(const char16_t* pattern, DirectoryEntry* 
 
 bool next_directory_entry(DirectorySearch* search, DirectoryEntry* entry) {
   return read_entry(search, entry);
+}
+
+bool directory_search_failed(const DirectorySearch* search) {
+  return search->failed;
 }
 
 void close_directory_search(DirectorySearch* search) {
@@ -269,6 +277,12 @@ int rename_entry(const char16_t* old_path, const char16_t* new_path) {
   return rename_without_flag(old_bytes, new_bytes);
 }
 
-bool is_path_separator(char16_t unit) {
-  return unit == u'/';
+bool is_valid_entry_name(const char16_t* name) {
+  if (name[0] == 0 || is_dot_name(name))
+    return false;
+  for (; *name != 0; ++name) {
+    if (*name == u'/')
+      return false;
+  }
+  return true;
 }

@@ -76,6 +76,7 @@ void utf16_to_code_page(std::int32_t code_page, const char16_t* text, char* out,
 
 struct DirectorySearch {
   HANDLE handle;
+  bool failed;
   WIN32_FIND_DATAW data;
 };
 
@@ -105,10 +106,16 @@ DirectorySearch* open_directory_search(const char16_t* pattern, DirectoryEntry* 
 }
 
 bool next_directory_entry(DirectorySearch* search, DirectoryEntry* entry) {
-  if (!FindNextFileW(search->handle, &search->data))
+  if (!FindNextFileW(search->handle, &search->data)) {
+    search->failed = GetLastError() != ERROR_NO_MORE_FILES;
     return false;
+  }
   copy_entry(search->data, entry);
   return true;
+}
+
+bool directory_search_failed(const DirectorySearch* search) {
+  return search->failed;
 }
 
 void close_directory_search(DirectorySearch* search) {
@@ -181,6 +188,12 @@ int rename_entry(const char16_t* old_path, const char16_t* new_path) {
   return rename_case_through_temporary(wide(old_path), wide(new_path));
 }
 
-bool is_path_separator(char16_t unit) {
-  return unit == u'/' || unit == u'\\';
+bool is_valid_entry_name(const char16_t* name) {
+  if (name[0] == 0 || is_dot_name(name))
+    return false;
+  for (; *name != 0; ++name) {
+    if (*name == u'/' || *name == u'\\')
+      return false;
+  }
+  return true;
 }

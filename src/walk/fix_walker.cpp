@@ -57,20 +57,10 @@ void report_candidate(const char16_t* directory, const char16_t* name, const cha
   print_console("\"%s\"\n", new_name);
 }
 
-// A new name must name one entry of the same directory.
-bool is_entry_name(const char16_t* name) {
-  if (name[0] == 0 || is_dot_name(name))
-    return false;
-  for (; *name != 0; ++name) {
-    if (is_path_separator(*name))
-      return false;
-  }
-  return true;
-}
-
 EntryOutcome rename_candidate(const char16_t* directory, const char16_t* name,
                               const char16_t* new_name) {
-  if (!is_entry_name(new_name)) {
+  // A new name must name one entry of the same directory.
+  if (!is_valid_entry_name(new_name)) {
     print_rename_error(EINVAL);
     return EntryOutcome::failed;
   }
