@@ -19,6 +19,11 @@ struct Settings {
 extern Settings settings;
 extern std::int32_t fixed_count;
 extern std::int32_t would_fix_count;
+// Entries whose rename failed or was refused in a run that keeps going.
+extern std::int32_t failed_count;
+// Directories that could not be read, paths that did not fit and the like:
+// whatever the walkers reported and passed over.
+extern std::int32_t problem_count;
 
 // Puts settings and counters back to their start-up values.
 void reset_run_state();
