@@ -14,6 +14,8 @@ struct Settings {
   std::int32_t progress_dots = 0;
   std::int32_t code_page_given = 0;
   std::int32_t console_code_page = 0;
+  // -k: a rename that fails is reported and the run goes on.
+  std::int32_t keep_going = 0;
 };
 
 extern Settings settings;
