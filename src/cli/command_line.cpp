@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include "console/console_text.h"
 #include "mapping/mappings.h"
 
 #include <cstdio>
@@ -111,6 +112,8 @@ ScanResult scan_arguments(int argc, const char* const* argv, Settings* run_setti
 }
 
 void print_scan_error(const ScanResult& result) {
+  // Standard error is unbuffered: whatever standard output holds goes first.
+  std::fflush(stdout);
   switch (result.outcome) {
     case ScanOutcome::code_page_without_sign:
       std::fputs("Error, Console codepage must specified with = sign ( -ccp=1250 )\n", stderr);
@@ -123,7 +126,7 @@ void print_scan_error(const ScanResult& result) {
       std::fputs("Error, Console width must specified with = sign ( -width=90 )\n", stderr);
       break;
     case ScanOutcome::unknown_switch:
-      std::fprintf(stderr, "Error, unknown switch: \"%s\"\n", result.argument);
+      print_argument_error("Error, unknown switch: \"%s\"\n", result.argument);
       break;
     case ScanOutcome::too_many_parameters:
       std::fputs("Error, too much parameter passed.\n", stderr);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cli/texts.h"
+#include "console/console_text.h"
 #include "mapping/mappings.h"
 #include "mapping/rule_index.h"
 #include "platform/platform.h"
@@ -66,8 +67,7 @@ int run_command(ArgumentTexts* texts) {
     return run_show(*texts);
   if (std::strcmp(command, "fix") == 0)
     return run_fix(*texts);
-  std::fflush(stdout);
-  std::fprintf(stderr, "Error, unknown command: %s\n", command);
+  print_argument_error("Error, unknown command: %s\n", command);
   return 1;
 }
 
@@ -81,8 +81,10 @@ void derive_show_layout(Settings* run_settings) {
 
 void print_parameter_report(const ArgumentTexts& texts) {
   std::puts("======== PARAMETERS ========");
-  std::printf("Command: %s\nDirectory: %s\nMapfile: %s\nRecursive: %s\n", texts.command_word,
-              texts.directory_text, texts.map_path, settings.recursive == 1 ? "yes" : "no");
+  print_argument("Command: %s\n", texts.command_word);
+  print_argument("Directory: %s\n", texts.directory_text);
+  print_argument("Mapfile: %s\n", texts.map_path);
+  std::printf("Recursive: %s\n", settings.recursive == 1 ? "yes" : "no");
   std::printf("Console codepage: ");
   if (settings.console_code_page == utf8_code_page) {
     std::printf("utf-8 (default)");

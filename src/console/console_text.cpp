@@ -1,15 +1,55 @@
 #include "console/console_text.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/platform.h"
 #include "run/settings.h"
 
 namespace {
 
-bool is_control(char16_t unit) {
-  return unit < 0x20 || (unit >= 0x7F && unit <= 0x9F) || unit == 0x061C || unit == 0x200E ||
-         unit == 0x200F || (unit >= 0x202A && unit <= 0x202E) || (unit >= 0x2066 && unit <= 0x2069);
+bool is_control(char32_t character) {
+  return character < 0x20 || (character >= 0x7F && character <= 0x9F) || character == 0x061C ||
+         character == 0x200E || character == 0x200F ||
+         (character >= 0x202A && character <= 0x202E) ||
+         (character >= 0x2066 && character <= 0x2069);
+}
+
+// A byte that starts no character in the text's encoding comes as an escape
+// unit; one from 0x80 to 0x9F is a C1 control wherever the text is read one
+// byte per character.
+bool is_control_or_c1_byte(char32_t character) {
+  return is_control(character) || (character >= 0xDC80 && character <= 0xDC9F);
+}
+
+// The OEM code pages draw glyphs at the control positions, so a printable
+// character can convert to a control byte. Trail bytes of the double-byte
+// code pages are 0x40 or more and are never touched.
+void replace_control_bytes(char* buffer) {
+  for (char* byte = buffer; *byte != 0; ++byte) {
+    if (static_cast<unsigned char>(*byte) < 0x20 || *byte == 0x7F)
+      *byte = '?';
+  }
+}
+
+void write_argument_text(std::FILE* stream, const char* text) {
+  while (*text != 0) {
+    char32_t character = 0;
+    const int length = argument_character(text, &character);
+    if (is_control_or_c1_byte(character)) {
+      std::fputc('?', stream);
+    } else {
+      std::fwrite(text, 1, size_t(length), stream);
+    }
+    text += length;
+  }
+}
+
+void write_with_argument(std::FILE* stream, const char* format, const char* text) {
+  const char* slot = std::strstr(format, "%s");
+  std::fwrite(format, 1, size_t(slot - format), stream);
+  write_argument_text(stream, text);
+  std::fputs(slot + 2, stream);
 }
 
 }  // namespace
@@ -24,10 +64,20 @@ void encode_for_console(const char16_t* text, char* buffer) {
   }
   safe[length] = 0;
   utf16_to_code_page(settings.console_code_page, safe, buffer, console_buffer_size);
+  replace_control_bytes(buffer);
 }
 
 void print_console(const char* format, const char16_t* text) {
   char buffer[console_buffer_size];
   encode_for_console(text, buffer);
   std::printf(format, buffer);
+}
+
+void print_argument(const char* format, const char* text) {
+  write_with_argument(stdout, format, text);
+}
+
+void print_argument_error(const char* format, const char* text) {
+  std::fflush(stdout);
+  write_with_argument(stderr, format, text);
 }

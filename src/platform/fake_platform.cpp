@@ -1,9 +1,11 @@
 #include "platform/fake_platform.h"
 
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/utf16.h"
 #include "platform/utf8_names.h"
 
 FakeFileSystem fake;
@@ -110,10 +112,61 @@ void argument_to_utf16(const char* text, char16_t* out, int capacity) {
   decode_name_bytes(text, int(std::char_traits<char>::length(text)), out, capacity);
 }
 
-// The fake converts to UTF-8 whatever the code page: the walkers' output is
-// what the tests look at, not the conversion.
-void utf16_to_code_page(std::int32_t, const char16_t* text, char* out, int capacity) {
-  encode_console_utf8(text, out, capacity);
+int argument_character(const char* text, char32_t* code_point) {
+  return decode_name_character(text, int(strnlen(text, 4)), code_point);
+}
+
+namespace {
+
+struct GlyphByte {
+  char16_t unit;
+  char byte;
+};
+
+// Windows' code page 437 draws these characters at control positions.
+constexpr GlyphByte glyphs_437[] = {
+    {u'\u263A', '\x01'}, {u'\u266A', '\x0D'}, {u'\u2190', '\x1B'}, {u'\u2302', '\x7F'}};
+
+char glyph_byte_437(char16_t unit) {
+  for (const GlyphByte& glyph : glyphs_437) {
+    if (glyph.unit == unit)
+      return glyph.byte;
+  }
+  return 0;
+}
+
+// Code page 437 as Windows converts to it, as far as its control positions
+// go; the rest of the text as UTF-8.
+void convert_like_437(const char16_t* text, char* out, int capacity) {
+  int written = 0;
+  while (*text != 0) {
+    const int units = character_units(text);
+    char bytes[8] = {glyph_byte_437(*text)};
+    if (bytes[0] == 0) {
+      const char16_t character[3] = {text[0], units == 2 ? text[1] : char16_t(0), 0};
+      encode_console_utf8(character, bytes, sizeof bytes);
+    }
+    text += units;
+    const int length = int(std::strlen(bytes));
+    if (written + length >= capacity)
+      break;
+    std::memcpy(out + written, bytes, size_t(length));
+    written += length;
+  }
+  out[written] = 0;
+}
+
+}  // namespace
+
+// The fake converts to UTF-8 whatever the code page, but for the control
+// positions of 437: the walkers' output is what the tests look at, not the
+// conversion.
+void utf16_to_code_page(std::int32_t code_page, const char16_t* text, char* out, int capacity) {
+  if (code_page == 437) {
+    convert_like_437(text, out, capacity);
+  } else {
+    encode_console_utf8(text, out, capacity);
+  }
 }
 
 DirectorySearch* open_directory_search(const char16_t* pattern, DirectoryEntry* entry) {

@@ -36,6 +36,12 @@ void set_console_output_code_page(std::int32_t code_page);
 // terminated UTF-16 text of at most capacity units including the terminator.
 void argument_to_utf16(const char* text, char16_t* out, int capacity);
 
+// Reads the character at the start of a command-line argument, in the
+// system's narrow encoding; text[0] is not the terminator. Stores its code
+// point, or 0xDC00 + the byte for a byte that starts no character, and
+// returns the number of bytes it spans.
+int argument_character(const char* text, char32_t* code_point);
+
 // Converts a terminated UTF-16 text to the given code page into a terminated
 // text of at most capacity bytes including the terminator. A text that does
 // not fit keeps its longest run of whole characters; a code page that cannot
@@ -60,6 +66,7 @@ void close_directory_search(DirectorySearch* search);
 int rename_entry(const char16_t* old_path, const char16_t* new_path);
 
 // Whether the text can be the name of one entry of a directory: not empty,
-// not "." or "..", and without a unit that separates path components or
-// that the platform does not allow in a name.
+// not "." or "..", without a unit that separates path components or that
+// the platform does not allow in a name, and not ending in a way that the
+// platform would change.
 bool is_valid_entry_name(const char16_t* name);

@@ -25,6 +25,7 @@ namespace {
 constexpr int path_bytes_capacity = 4096;
 
 RenameWay rename_way = RenameWay::no_replace_flag;
+RenameWindowHook rename_window_hook = nullptr;
 
 struct CodePageName {
   int code_page;
@@ -101,6 +102,10 @@ void set_console_output_code_page(std::int32_t) {}
 
 void argument_to_utf16(const char* text, char16_t* out, int capacity) {
   decode_name_bytes(text, int(std::strlen(text)), out, capacity);
+}
+
+int argument_character(const char* text, char32_t* code_point) {
+  return decode_name_character(text, int(strnlen(text, 4)), code_point);
 }
 
 void utf16_to_code_page(std::int32_t code_page, const char16_t* text, char* out, int capacity) {
@@ -204,8 +209,17 @@ void close_directory_search(DirectorySearch* search) {
 
 namespace {
 
+void run_rename_window_hook(const char* old_path, const char* new_path) {
+  if (rename_window_hook != nullptr)
+    rename_window_hook(old_path, new_path);
+}
+
 // Takes the new name first, so that nothing can come to stand there, then
-// renames over that reservation, which replaces only what we made.
+// renames over that reservation, which replaces only what we made. One window
+// stays: an entry that another process moves over the reservation, or puts
+// there after removing it, between the reservation and rename() is replaced.
+// Only renameat2's RENAME_NOREPLACE closes it, and this way is taken where
+// the file system refuses that flag.
 int rename_over_reservation(const char* old_path, const char* new_path, bool directory) {
   if (directory) {
     if (mkdir(new_path, 0700) != 0)
@@ -216,6 +230,7 @@ int rename_over_reservation(const char* old_path, const char* new_path, bool dir
       return errno;
     close(file);
   }
+  run_rename_window_hook(old_path, new_path);
   if (rename(old_path, new_path) == 0)
     return 0;
   const int error = errno;
@@ -229,6 +244,34 @@ int rename_over_reservation(const char* old_path, const char* new_path, bool dir
 
 bool links_unsupported(int error) {
   return error == EPERM || error == ENOTSUP || error == ENOSYS || error == EMLINK;
+}
+
+bool same_inode(const char* a, const char* b) {
+  struct stat first;
+  struct stat second;
+  return lstat(a, &first) == 0 && lstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+// Once link() has given the entry its new name, removes the old name, but
+// only while it still names what was linked: an entry that another process
+// has put at the old name in the meantime stays, the new link goes, and the
+// rename fails as if the new name were taken. A window stays between that
+// check and unlink(), in which such an entry is removed: no call removes a
+// name on the condition that it names a given inode, and the call that
+// renames without replacing, renameat2 with RENAME_NOREPLACE, is what this
+// file system lacks.
+int rename_by_link(const char* old_path, const char* new_path) {
+  run_rename_window_hook(old_path, new_path);
+  if (!same_inode(old_path, new_path)) {
+    unlink(new_path);
+    return EEXIST;
+  }
+  if (unlink(old_path) == 0)
+    return 0;
+  const int error = errno;
+  unlink(new_path);
+  return error;
 }
 
 int rename_without_flag(const char* old_path, const char* new_path) {
@@ -245,11 +288,7 @@ int rename_without_flag(const char* old_path, const char* new_path) {
       return error;
     return rename_over_reservation(old_path, new_path, false);
   }
-  if (unlink(old_path) == 0)
-    return 0;
-  const int error = errno;
-  unlink(new_path);
-  return error;
+  return rename_by_link(old_path, new_path);
 }
 
 bool flag_refused(int error) {
@@ -260,6 +299,10 @@ bool flag_refused(int error) {
 
 void force_rename_way(RenameWay way) {
   rename_way = way;
+}
+
+void set_rename_window_hook(RenameWindowHook hook) {
+  rename_window_hook = hook;
 }
 
 int rename_entry(const char16_t* old_path, const char16_t* new_path) {

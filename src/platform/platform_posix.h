@@ -6,3 +6,10 @@
 enum class RenameWay { no_replace_flag, link_or_reservation, reservation };
 
 void force_rename_way(RenameWay way);
+
+// Called by the fallbacks once they hold the new name (the link, or the
+// reservation) and before they give up the old one, with both paths, so that
+// a test can change the file system in that window; nullptr for none.
+using RenameWindowHook = void (*)(const char* old_path, const char* new_path);
+
+void set_rename_window_hook(RenameWindowHook hook);

@@ -36,6 +36,7 @@ class PosixPlatform : public testing::Test {
   }
   void TearDown() override {
     force_rename_way(RenameWay::no_replace_flag);
+    set_rename_window_hook(nullptr);
     std::string command = "rm -rf '" + root + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
@@ -118,6 +119,23 @@ TEST_F(PosixPlatform, RenameNeverReplacesInAnyWay) {
     EXPECT_NE(access((root + "/m").c_str(), F_OK), 0) << "reservation left behind, " << label;
     ASSERT_EQ(std::system(("rm -rf '" + root + "'/*").c_str()), 0);
   }
+}
+
+// Another process moves the entry away and puts a file of its own at the old
+// name while the link fallback holds both names.
+void replace_old_name(const char* old_path, const char*) {
+  ASSERT_EQ(::rename(old_path, (std::string(old_path) + ".moved").c_str()), 0);
+  std::ofstream(old_path) << "put there meanwhile";
+}
+
+TEST_F(PosixPlatform, LinkFallbackLeavesAnEntryPutAtTheOldNameMeanwhile) {
+  force_rename_way(RenameWay::link_or_reservation);
+  set_rename_window_hook(replace_old_name);
+  make_file("a", "content of a");
+  EXPECT_EQ(rename("a", "b"), EEXIST);
+  EXPECT_EQ(read_file(root + "/a"), "put there meanwhile");
+  EXPECT_EQ(read_file(root + "/a.moved"), "content of a");
+  EXPECT_NE(access((root + "/b").c_str(), F_OK), 0) << "the new link must go";
 }
 
 TEST_F(PosixPlatform, RenameToANameWithoutByteFormIsRefused) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cwchar>
 
@@ -55,6 +56,28 @@ void argument_to_utf16(const char* text, char16_t* out, int capacity) {
   out[0] = 0;
   MultiByteToWideChar(GetACP(), 0, text, -1, reinterpret_cast<wchar_t*>(out), capacity);
   out[capacity - 1] = 0;
+}
+
+// The C runtime builds the arguments in the ANSI code page, where a character
+// takes one to four bytes (UTF-8 under a manifest that asks for it): the
+// shortest run of bytes that converts strictly to one character is it.
+int argument_character(const char* text, char32_t* code_point) {
+  const UINT page = GetACP();
+  for (int length = 1; length <= 4 && text[length - 1] != 0; ++length) {
+    wchar_t units[2];
+    const int count = MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, text, length, units, 2);
+    if (count == 1) {
+      *code_point = char32_t(units[0]);
+      return length;
+    }
+    if (count == 2 && is_high_surrogate(char16_t(units[0])) &&
+        is_low_surrogate(char16_t(units[1]))) {
+      *code_point = 0x10000 + ((char32_t(units[0]) - 0xD800) << 10) + (char32_t(units[1]) - 0xDC00);
+      return length;
+    }
+  }
+  *code_point = 0xDC00 + static_cast<unsigned char>(text[0]);
+  return 1;
 }
 
 void utf16_to_code_page(std::int32_t code_page, const char16_t* text, char* out, int capacity) {
@@ -152,14 +175,58 @@ bool listed_as_named(const wchar_t* path) {
   return std::wcscmp(data.cFileName, last_component(path)) == 0;
 }
 
+bool same_ignoring_case(const wchar_t* a, const wchar_t* b) {
+  return CompareStringOrdinal(a, -1, b, -1, TRUE) == CSTR_EQUAL;
+}
+
+bool differ_only_by_case(const wchar_t* a, const wchar_t* b) {
+  return std::wcscmp(a, b) != 0 && same_ignoring_case(a, b);
+}
+
+// Where the temporary name's number goes: over the last two units of the
+// name, or the one unit of a one-unit name, moved back by a unit rather than
+// split a surrogate pair. Returns the number of digits.
+int number_slot(wchar_t* name, wchar_t** slot) {
+  const int length = int(std::wcslen(name));
+  int digits = length >= 2 ? 2 : 1;
+  wchar_t* start = name + length - digits;
+  if (start > name && is_high_surrogate(char16_t(start[-1])) &&
+      is_low_surrogate(char16_t(start[0]))) {
+    --start;
+    ++digits;
+  }
+  *slot = start;
+  return digits;
+}
+
+// Writes number as digits decimal digits, leading zeros included.
+void write_number(wchar_t* slot, int digits, int number) {
+  for (int i = digits - 1; i >= 0; --i) {
+    slot[i] = wchar_t(L'0' + number % 10);
+    number /= 10;
+  }
+}
+
 // Some file systems and emulations report a rename that changes only the
 // case of a name as done while keeping the old name; going through a free
-// temporary name makes the change real.
+// temporary name makes the change real. The temporary name is the new name
+// with its last units replaced by a number, so it is no longer than the
+// name: a name of the longest length that the file system takes has one too.
 int rename_case_through_temporary(const wchar_t* old_path, const wchar_t* new_path) {
   wchar_t temporary[1100];
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::swprintf(temporary, sizeof temporary / sizeof temporary[0], L"%ls.glyphmend-%d", new_path,
-                  attempt);
+  if (std::wcslen(new_path) >= sizeof temporary / sizeof temporary[0])
+    return ENAMETOOLONG;
+  std::wcscpy(temporary, new_path);
+  const std::ptrdiff_t name_start = last_component(new_path) - new_path;
+  wchar_t* slot = nullptr;
+  const int digits = number_slot(temporary + name_start, &slot);
+  const int numbers = digits == 1 ? 10 : 100;
+  for (int number = 0; number < numbers; ++number) {
+    write_number(slot, digits, number);
+    // A number that spells the old name again would be one more case-only
+    // rename.
+    if (same_ignoring_case(temporary, old_path))
+      continue;
     const int error = wide_rename(old_path, temporary);
     if (error == EEXIST)
       continue;
@@ -173,10 +240,6 @@ int rename_case_through_temporary(const wchar_t* old_path, const wchar_t* new_pa
   return EEXIST;
 }
 
-bool differ_only_by_case(const wchar_t* a, const wchar_t* b) {
-  return std::wcscmp(a, b) != 0 && CompareStringOrdinal(a, -1, b, -1, TRUE) == CSTR_EQUAL;
-}
-
 }  // namespace
 
 int rename_entry(const char16_t* old_path, const char16_t* new_path) {
@@ -188,12 +251,25 @@ int rename_entry(const char16_t* old_path, const char16_t* new_path) {
   return rename_case_through_temporary(wide(old_path), wide(new_path));
 }
 
+namespace {
+
+bool is_forbidden_in_name(char16_t unit) {
+  return unit < 0x20 || unit == u'/' || unit == u'\\' || unit == u'<' || unit == u'>' ||
+         unit == u':' || unit == u'"' || unit == u'|' || unit == u'?' || unit == u'*';
+}
+
+}  // namespace
+
+// Windows refuses these units in a name, but for ":", which names an
+// alternate data stream on NTFS, and it drops a final dot or blank: a rename
+// to such a name would make something other than the name asked for.
 bool is_valid_entry_name(const char16_t* name) {
   if (name[0] == 0 || is_dot_name(name))
     return false;
-  for (; *name != 0; ++name) {
-    if (*name == u'/' || *name == u'\\')
+  const char16_t* unit = name;
+  for (; *unit != 0; ++unit) {
+    if (is_forbidden_in_name(*unit))
       return false;
   }
-  return true;
+  return unit[-1] != u'.' && unit[-1] != u' ';
 }

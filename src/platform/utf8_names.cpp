@@ -112,6 +112,15 @@ bool same_units(const char16_t* a, const char16_t* b) {
 
 }  // namespace
 
+int decode_name_character(const char* bytes, int length, char32_t* code_point) {
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes);
+  const int consumed = read_sequence(in, length, code_point);
+  if (consumed != 0)
+    return consumed;
+  *code_point = 0xDC00 + in[0];
+  return 1;
+}
+
 int decode_name_bytes(const char* bytes, int length, char16_t* out, int capacity) {
   const auto* in = reinterpret_cast<const unsigned char*>(bytes);
   int written = 0;
@@ -124,11 +133,7 @@ int decode_name_bytes(const char* bytes, int length, char16_t* out, int capacity
       continue;
     }
     char32_t code_point = 0;
-    int consumed = read_sequence(in + position, length - position, &code_point);
-    if (consumed == 0) {
-      code_point = 0xDC00 + in[position];
-      consumed = 1;
-    }
+    const int consumed = decode_name_character(bytes + position, length - position, &code_point);
     const int units = code_point >= 0x10000 ? 2 : 1;
     if (written + units >= capacity)
       break;

@@ -8,6 +8,11 @@
 // text. Returns the number of units written before the terminator.
 int decode_name_bytes(const char* bytes, int length, char16_t* out, int capacity);
 
+// Decodes the character at the start of length bytes (length at least 1) as
+// decode_name_bytes does: its code point, or the escape unit 0xDC00 + byte for
+// a byte that starts no valid sequence. Returns the number of bytes it spans.
+int decode_name_character(const char* bytes, int length, char32_t* code_point);
+
 // Encodes a terminated UTF-16 text back into terminated name bytes. Fails when
 // the text holds a lone surrogate outside 0xDC80..0xDCFF, when its bytes would
 // not decode back to the same units, or when they do not fit in capacity.
