@@ -8,19 +8,57 @@ import os
 import re
 import shlex
 import subprocess
+import sys
 import tempfile
+import unicodedata
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MAPS = os.path.join(os.path.dirname(HERE), "maps")
 COMMAND = shlex.split(os.environ.get("GLYPHMEND_COMMAND", "glyphmend"))
 MAKEMAP = os.environ.get("GLYPHMEND_MAKEMAP", "makemap")
+MAKENFC = [sys.executable, os.path.join(os.path.dirname(HERE), "tools", "makenfc", "makenfc.py")]
 RULE = re.compile(r"^(-?\d+),(-?\d+)(?:,(-?\d+),(-?\d+))?=>(-?\d+),(-?\d+);")
 
 # Names in correct UTF-8 or plain ASCII. A map leaves each alone unless it
 # holds a character that one of the map's unit rules replaces: a map of one
 # code page read as another cannot tell such a name from a broken one.
 CORRECT = ["plain name.txt", "Zürich naïve", "日本語", "€ 100", "Привет мир"]
+
+# Correct names of many languages, and names with signs right after a letter.
+# Each map's header must name every source of its rules that one of them holds.
+CORRECT_WORLD = [
+    "Рівне", "Вінниця", "ВІННИЦЯ", "Київ", "Їжак", "Єнакієве", "Ґанок", "Львів",
+    "Москва", "Ёлка", "Љубљана", "Њујорк", "Ђурђевдан", "Ѕвезда", "Ўладзімір",
+    "Ελλάδα", "Αθήνα", "ΑΘΉΝΑ", "ΆΓΙΟΣ", "Ήπειρος", "İstanbul", "Şişli", "Ğ Ş",
+    "Łódź", "Kraków", "Źródło", "GŻEGŻÓŁKA", "Žluťoučký kůň", "Škoda", "Ďábel", "Šiauliai",
+    "Ķekava", "Ģirts", "Ōsaka", "Ærø", "Ñandú", "Zürich", "naïve", "Tiếng Việt",
+    "Đà Nẵng", "ÉTÉ 2024", "NESTLÉ®", "CAFÉ™", "MARQUÉ…", "ÀLA’S", "ÉCOLE–NORD",
+    "Nº 5", "1ª", "3×4", "25°C", "½ price", "€ 100", "日本語", "한국어", "😀",
+]
+
+
+def listed_sources(path):
+    """The rule sources that a map's header says correct names can hold."""
+    listed = set()
+    with open(path, encoding="utf-8") as file:
+        header = [line for line in file if line.startswith("#")]
+    notes = [i for i, line in enumerate(header) if line.startswith("# Can also match correct names")]
+    # The note's second line, then one line per list.
+    lists = header[notes[0] + 2:] if notes else []
+
+    def characters(text):
+        return [chr(int(t[2:], 16)) if t.startswith("U+") else t for t in text.split()]
+
+    for line in lists:
+        if not line.startswith("#   "):
+            break
+        if " followed by " in line:
+            firsts, seconds = line[4:].rstrip("\n").split(" followed by ")
+            listed |= {a + b for a in characters(firsts) for b in characters(seconds)}
+        else:
+            listed |= set(characters(line[4:]))
+    return listed
 
 
 def left_alone(rules):
@@ -63,9 +101,10 @@ class ReadyMadeMaps(unittest.TestCase):
             with self.subTest(map=name):
                 with open(os.path.join(MAPS, name), "rb") as file:
                     committed = file.read()
-                made_by = re.search(rb"Made by: makemap (.*)\n", committed)
+                made_by = re.search(rb"Made by: (makemap|makenfc)(.*)\n", committed)
                 self.assertIsNotNone(made_by)
-                made = subprocess.run([MAKEMAP] + made_by.group(1).decode().split(),
+                tool = [MAKEMAP] if made_by.group(1) == b"makemap" else MAKENFC
+                made = subprocess.run(tool + made_by.group(2).decode().split(),
                                       capture_output=True, check=True).stdout
                 self.assertEqual(made, committed)
 
@@ -96,6 +135,60 @@ class ReadyMadeMaps(unittest.TestCase):
                     for entry in os.listdir(os.path.join(work.encode(), b"d", folder)):
                         found.add((folder, entry))
                 self.assertEqual(found, expected)
+
+    def test_each_header_names_the_correct_names_that_its_rules_match(self):
+        for name in map_files():
+            with self.subTest(map=name), tempfile.TemporaryDirectory() as work:
+                path = os.path.join(MAPS, name)
+                listed = listed_sources(path)
+                rules = {"".join(map(chr, broken)) for broken, _ in rules_of(path)}
+                self.assertLessEqual(listed, rules)
+                os.mkdir(os.path.join(work, "d"))
+                for correct in CORRECT_WORLD:
+                    open(os.path.join(work, "d", correct), "w").close()
+                result = run("fix", "-d", "-map=" + path, "d", cwd=work)
+                renamed = set(re.findall(r'^ "(.*)" -> ', result.stdout.decode(), re.M))
+                warned = {correct for correct in CORRECT_WORLD
+                          if any(source in correct for source in listed)}
+                self.assertEqual(renamed, warned)
+
+    def test_the_header_of_utf8_as_cp1251_warns_of_ukrainian_names(self):
+        listed = listed_sources(os.path.join(MAPS, "utf8-as-cp1251.map"))
+        for pair in ["Рі", "Сі", "Рї", "Вє", "Рґ", "Ві", "ВІ"]:
+            self.assertIn(pair, listed)
+        with tempfile.TemporaryDirectory() as work:
+            os.mkdir(os.path.join(work, "d"))
+            open(os.path.join(work, "d", "Рівне"), "w").close()
+            result = run("fix", "-d", "-map=" + os.path.join(MAPS, "utf8-as-cp1251.map"), "d",
+                         cwd=work)
+            self.assertIn('"Рівне" -> "гвне"'.encode(), result.stdout)
+
+    def test_nfd_names_come_back_composed_and_composed_names_stay(self):
+        words = ["Café crème", "Tiếng Việt", "Hà Nội", "Ở đây", "한국어", "서울특별시",
+                 "Ελληνικά", "Ǖber Ångström", "Žluťoučký"]
+        with tempfile.TemporaryDirectory() as work:
+            for folder in ["nfd", "nfc"]:
+                os.makedirs(os.path.join(work, "d", folder))
+            for word in words:
+                decomposed = unicodedata.normalize("NFD", word)
+                self.assertNotEqual(decomposed, word)
+                open(os.path.join(work, "d", "nfd", decomposed), "w").close()
+                open(os.path.join(work, "d", "nfc", word), "w").close()
+            result = run("fix", "-r", "-map=" + os.path.join(MAPS, "nfd-to-nfc.map"), "d",
+                         cwd=work)
+            self.assertEqual(result.returncode, 0, result.stdout[-300:])
+            for folder in ["nfd", "nfc"]:
+                self.assertEqual(sorted(os.listdir(os.path.join(work, "d", folder))),
+                                 sorted(words))
+            # Two marks on one letter, or a syllable with a final jamo, take
+            # two renames, one per step of the composition.
+            nfc = unicodedata.normalize
+            for word, halfway in [("Tiếng Việt", "Ti\u00ea\u0301ng Vi\u1eb9\u0302t"),
+                                  ("한국어", nfc("NFC", "\u1112\u1161") + "\u11ab"
+                                   + nfc("NFC", "\u1100\u116e") + "\u11a8"
+                                   + nfc("NFC", "\u110b\u1165"))]:
+                self.assertIn(f' "{nfc("NFD", word)}" -> "{halfway}"\n'.encode(), result.stdout)
+                self.assertIn(f' "{halfway}" -> "{word}"\n'.encode(), result.stdout)
 
     def test_a_name_broken_twice_is_repaired_one_layer_per_rename(self):
         with tempfile.TemporaryDirectory() as work:

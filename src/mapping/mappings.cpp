@@ -1,6 +1,10 @@
 #include "mapping/mappings.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <string>
+
+#include "mapping/builtin_maps.h"
 
 std::list<UnitMapping> unit_mappings;
 std::list<PairMapping> pair_mappings;
@@ -32,6 +36,74 @@ bool read_rule(const char* line, const char* const* separators, int count, std::
       return false;
   }
   return true;
+}
+
+// Where the lines of a map come from: an open file, or text in memory.
+struct MapSource {
+  std::FILE* file;
+  const unsigned char* text;
+  std::size_t size;
+  std::size_t offset;
+};
+
+// The next piece of a line as fgets gives it from a file: the characters up
+// to and including the next line feed, at most capacity - 1 of them. False at
+// the end, and on a read error.
+bool next_line_piece(MapSource* source, char* line, int capacity) {
+  if (source->file != nullptr)
+    return std::fgets(line, capacity, source->file) != nullptr;
+  if (source->offset == source->size)
+    return false;
+  int length = 0;
+  while (length < capacity - 1 && source->offset < source->size) {
+    const char c = char(source->text[source->offset++]);
+    line[length++] = c;
+    if (c == '\n')
+      break;
+  }
+  line[length] = 0;
+  return true;
+}
+
+// Both kinds of source go through this one loop, so that a built-in map
+// reads exactly as its file does.
+std::int32_t read_map_lines(MapSource* source) {
+  std::int32_t count = 0;
+  char line[1024];
+  // Nothing comes both at the end and on a read error; either ends the
+  // reading with the rules read so far.
+  while (next_line_piece(source, line, sizeof line)) {
+    if (read_map_line(line))
+      ++count;
+  }
+  return count;
+}
+
+// A directory opens as a file on some systems and fails at its first read.
+bool can_be_read(std::FILE* file) {
+  const int first = std::fgetc(file);
+  if (first == EOF)
+    return std::ferror(file) == 0;
+  std::ungetc(first, file);
+  return true;
+}
+
+// The user's text with every C0 control and DEL as "?", so that a path
+// cannot send commands to the terminal.
+std::string without_controls(const char* text) {
+  std::string printable = text;
+  for (char& c : printable) {
+    if ((unsigned char)c < 0x20 || c == 0x7F)
+      c = '?';
+  }
+  return printable;
+}
+
+void report_unopened(const char* path) {
+  // Whatever the report on standard output said so far comes first, also
+  // where both streams go to one place.
+  std::fflush(stdout);
+  std::fprintf(stderr, "Cannot open file: %s\n", without_controls(path).c_str());
 }
 
 void print_hex_list(const std::int32_t* values, int count) {
@@ -81,24 +153,32 @@ bool read_map_line(const char* line) {
 std::int32_t read_map_file(const char* path) {
   std::FILE* file = std::fopen(path, "r");
   if (file == nullptr) {
-    std::fprintf(stderr, "Cannot open file: %s\n", path);
+    // Only a path that names nothing stands for a built-in map: an entry of
+    // that name, readable or not, is what the user meant.
+    const BuiltinMap* builtin = errno == ENOENT ? find_builtin_map(path) : nullptr;
+    if (builtin != nullptr)
+      return read_map_text(builtin->text, builtin->size);
+    report_unopened(path);
     return 0;
   }
-  const std::int32_t count = read_map_stream(file);
+  std::int32_t count = 0;
+  if (can_be_read(file)) {
+    count = read_map_stream(file);
+  } else {
+    report_unopened(path);
+  }
   std::fclose(file);
   return count;
 }
 
 std::int32_t read_map_stream(std::FILE* file) {
-  std::int32_t count = 0;
-  char line[1024];
-  // fgets gives nothing both at the end and on a read error; either ends the
-  // reading with the rules read so far.
-  while (std::fgets(line, sizeof line, file) != nullptr) {
-    if (read_map_line(line))
-      ++count;
-  }
-  return count;
+  MapSource source{file, nullptr, 0, 0};
+  return read_map_lines(&source);
+}
+
+std::int32_t read_map_text(const unsigned char* text, std::size_t size) {
+  MapSource source{nullptr, text, size, 0};
+  return read_map_lines(&source);
 }
 
 void print_mapping_table() {

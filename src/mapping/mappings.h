@@ -1,6 +1,7 @@
 // The rules of the map file, in two process-wide lists in file order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <list>
@@ -10,13 +11,19 @@
 extern std::list<UnitMapping> unit_mappings;
 extern std::list<PairMapping> pair_mappings;
 
-// Reads the map file into the lists and returns the number of rules read;
-// prints "Cannot open file" on standard error and returns 0 when it cannot.
+// Reads the map file into the lists and returns the number of rules read. A
+// path that names nothing but is the name of a built-in map reads that map.
+// Prints "Cannot open file" on standard error and returns 0 when neither can
+// be read.
 std::int32_t read_map_file(const char* path);
 
 // Reads the rules of an open map file to its end; returns their number. The
 // caller builds the rule index from the lists.
 std::int32_t read_map_stream(std::FILE* file);
+
+// Reads the rules of a map held in memory exactly as the same bytes are read
+// from a file; returns their number.
+std::int32_t read_map_text(const unsigned char* text, std::size_t size);
 
 // Reads a number as the C library's "%d" conversion does: white space, an
 // optional sign, then decimal digits, and moves the cursor past it. False

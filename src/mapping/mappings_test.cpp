@@ -119,9 +119,53 @@ TEST_F(MapFile, AMissingFileIsReportedAndGivesNoRules) {
   EXPECT_TRUE(loaded_rules().empty());
 }
 
-TEST_F(MapFile, AReadErrorEndsTheReadingWithTheRulesSoFar) {
-  // Reading a directory as a file opens but fails at the first read.
-  EXPECT_EQ(read_map_file(testing::TempDir().c_str()), 0);
+TEST_F(MapFile, ADirectoryIsReportedLikeAMissingFile) {
+  testing::internal::CaptureStderr();
+  std::string directory = testing::TempDir();
+  EXPECT_EQ(read_map_file(directory.c_str()), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cannot open file: " + directory + "\n");
+}
+
+TEST_F(MapFile, TheMessageShowsControlsOfThePathAsQuestionMarks) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(read_map_file("/nonexistent/\x1b]0;T\x07\x01\x1f\x7f caf\xc3\xa9\tx"), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Cannot open file: /nonexistent/?]0;T???? caf\xc3\xa9?x\n");
+}
+
+// The same bytes read from a file and from memory give the same rules.
+TEST_F(MapFile, TextInMemoryReadsAsTheSameFileDoes) {
+  std::string long_line = "0,65=>0,97;";
+  long_line += std::string(1023 - long_line.size(), ' ');
+  long_line += "0,66=>0,98;";
+  long_line += std::string(2046 - long_line.size() - 5, 'x');
+  long_line += "0,67=>0,99;\n";
+  // A line ends, for the rules, at a 0 byte.
+  const char with_nul[] =
+      "0,65=>0,97;\0"
+      "0,66=>0,98;\n0,67=>0,99;\n";
+  const std::string cases[] = {
+      long_line,
+      "0,65=>0,97;\n0,195,0,169=>0,233;",  // no line feed at the end
+      "0,65=>0,97;\r\n\r\n0,66=>0,98;\r\n",
+      std::string(with_nul, sizeof with_nul - 1),
+      std::string(1022, ' ') + "\n0,65=>0,97;",
+      // A rule right at a piece boundary, and one a unit before it.
+      std::string(1023, 'x') + "0,65=>0,97;",
+      std::string(1022, 'x') + "0,65=>0,97;",
+      "",
+  };
+  for (const std::string& text : cases) {
+    clear_mappings();
+    const std::string path = write_map(text);
+    const std::int32_t from_file = read_map_file(path.c_str());
+    const std::vector<std::string> file_rules = loaded_rules();
+    clear_mappings();
+    const std::int32_t from_memory =
+        read_map_text(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    EXPECT_EQ(from_memory, from_file) << text.substr(0, 40);
+    EXPECT_EQ(loaded_rules(), file_rules) << text.substr(0, 40);
+  }
 }
 
 TEST_F(MapFile, ListsPairRulesFirstWithHexadecimalInTwosComplement) {
