@@ -78,7 +78,7 @@ class MapByName(Tree):
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
             timeout=60)
         self.assertEqual(from_text_mode(completed.stdout, "output"),
-                         report("fix", "d", "no\x1b]0;T\x07map")
+                         report("fix", "d", "no?]0;T?map")
                          + b"Cannot open file: no?]0;T?map\n" + counted(0)
                          + b"d ...\n0 entry fixed.\n")
 

@@ -80,4 +80,6 @@ void print_argument(const char* format, const char* text) {
 void print_argument_error(const char* format, const char* text) {
   std::fflush(stdout);
   write_with_argument(stderr, format, text);
+  // The Windows runtime buffers standard error when it is not a console.
+  std::fflush(stderr);
 }

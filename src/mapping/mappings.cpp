@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <string>
 
+#include "console/console_text.h"
 #include "mapping/builtin_maps.h"
 
 std::list<UnitMapping> unit_mappings;
@@ -90,20 +90,11 @@ bool can_be_read(std::FILE* file) {
 
 // The user's text with every C0 control and DEL as "?", so that a path
 // cannot send commands to the terminal.
-std::string without_controls(const char* text) {
-  std::string printable = text;
-  for (char& c : printable) {
-    if ((unsigned char)c < 0x20 || c == 0x7F)
-      c = '?';
-  }
-  return printable;
-}
-
+// The path as the user gave it, with its control characters as "?"; standard
+// output is flushed first, so that the report printed so far comes before it
+// also where both streams go to one place.
 void report_unopened(const char* path) {
-  // Whatever the report on standard output said so far comes first, also
-  // where both streams go to one place.
-  std::fflush(stdout);
-  std::fprintf(stderr, "Cannot open file: %s\n", without_controls(path).c_str());
+  print_argument_error("Cannot open file: %s\n", path);
 }
 
 void print_hex_list(const std::int32_t* values, int count) {

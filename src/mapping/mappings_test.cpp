@@ -128,9 +128,10 @@ TEST_F(MapFile, ADirectoryIsReportedLikeAMissingFile) {
 
 TEST_F(MapFile, TheMessageShowsControlsOfThePathAsQuestionMarks) {
   testing::internal::CaptureStderr();
-  EXPECT_EQ(read_map_file("/nonexistent/\x1b]0;T\x07\x01\x1f\x7f caf\xc3\xa9\tx"), 0);
+  EXPECT_EQ(
+      read_map_file("/nonexistent/\x1b]0;T\x07\x01\x1f\x7f caf\xc3\xa9\tx\xc2\x9b\xe2\x80\xae"), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Cannot open file: /nonexistent/?]0;T???? caf\xc3\xa9?x\n");
+            "Cannot open file: /nonexistent/?]0;T???? caf\xc3\xa9?x??\n");
 }
 
 // The same bytes read from a file and from memory give the same rules.
