@@ -75,9 +75,10 @@ void utf16_to_code_page(std::int32_t code_page, const char16_t* text, char* out,
   out[written > 0 ? written : 0] = 0;
 }
 
-// A code page that Windows knows and that converts a plain letter; the
-// pseudo code pages 0 to 3 (the current ANSI, OEM, Mac and thread code
-// pages) are refused, since a console cannot be set to them.
+// A code page that Windows knows and that converts a plain letter. The
+// converter also takes the pseudo code pages 0 to 3 (the current ANSI, OEM,
+// Mac and thread code pages), which a console cannot be set to and
+// IsValidCodePage refuses.
 bool can_convert_to_code_page(std::int32_t code_page) {
   const UINT page = UINT(code_page);
   if (code_page <= 0 || !IsValidCodePage(page))
