@@ -2,6 +2,7 @@
 
 #include "console/console_text.h"
 #include "mapping/mappings.h"
+#include "platform/platform.h"
 
 #include <cstdio>
 #include <cstring>
@@ -29,9 +30,13 @@ struct Flag {
 };
 
 constexpr Flag flags[] = {
-    {"-v", &Settings::verbosity, 1},    {"-vv", &Settings::verbosity, 2},
-    {"-i", &Settings::show_indexes, 1}, {"-d", &Settings::apply_changes, 0},
-    {"-r", &Settings::recursive, 1},    {"-dots", &Settings::progress_dots, 1},
+    {"-v", &Settings::verbosity, 1},
+    {"-vv", &Settings::verbosity, 2},
+    {"-i", &Settings::show_indexes, 1},
+    {"-d", &Settings::apply_changes, 0},
+    {"-r", &Settings::recursive, 1},
+    {"-dots", &Settings::progress_dots, 1},
+    {"-progress", &Settings::progress_line, 1},
 };
 
 bool apply_flag(const char* argument, Settings* run_settings) {
@@ -54,11 +59,32 @@ bool prefix_value(const char* argument, const char* name, const char** value) {
   return true;
 }
 
+// The "--" forms are the ones that most command-line tools take.
+bool is_help_switch(const char* argument) {
+  return std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "-help") == 0 ||
+         std::strcmp(argument, "--help") == 0;
+}
+
+bool is_version_switch(const char* argument) {
+  return std::strcmp(argument, "-version") == 0 || std::strcmp(argument, "--version") == 0;
+}
+
+// A code page that nothing can be converted to would print every name as an
+// empty text, so it is refused where it is given.
+ScanOutcome scan_code_page(const char* value, Settings* run_settings) {
+  std::int32_t code_page = 0;
+  if (!read_number(value, &code_page))
+    return ScanOutcome::run;
+  run_settings->console_code_page = code_page;
+  run_settings->code_page_given = 1;
+  return can_convert_to_code_page(code_page) ? ScanOutcome::run
+                                             : ScanOutcome::code_page_unsupported;
+}
+
 ScanOutcome scan_switch(const char* argument, Settings* run_settings, ArgumentTexts* texts) {
-  if (std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "-help") == 0) {
+  if (is_help_switch(argument))
     return ScanOutcome::help;
-  }
-  if (std::strcmp(argument, "-version") == 0)
+  if (is_version_switch(argument))
     return ScanOutcome::version;
   if (apply_flag(argument, run_settings))
     return ScanOutcome::run;
@@ -66,9 +92,7 @@ ScanOutcome scan_switch(const char* argument, Settings* run_settings, ArgumentTe
   if (prefix_value(argument, "-ccp", &value)) {
     if (value == nullptr)
       return ScanOutcome::code_page_without_sign;
-    if (read_number(value, &run_settings->console_code_page))
-      run_settings->code_page_given = 1;
-    return ScanOutcome::run;
+    return scan_code_page(value, run_settings);
   }
   if (prefix_value(argument, "-map", &value)) {
     if (value == nullptr)
@@ -99,7 +123,7 @@ ScanResult scan_arguments(int argc, const char* const* argv, Settings* run_setti
     if (argument[0] == '-') {
       const ScanOutcome outcome = scan_switch(argument, run_settings, texts);
       if (outcome != ScanOutcome::run)
-        return {outcome, argument};
+        return {outcome, argument, run_settings->console_code_page};
       continue;
     }
     if (positional_count == 2)
@@ -117,6 +141,9 @@ void print_scan_error(const ScanResult& result) {
   switch (result.outcome) {
     case ScanOutcome::code_page_without_sign:
       std::fputs("Error, Console codepage must specified with = sign ( -ccp=1250 )\n", stderr);
+      break;
+    case ScanOutcome::code_page_unsupported:
+      std::fprintf(stderr, "Error, Console codepage not supported: %d\n", result.code_page);
       break;
     case ScanOutcome::map_without_sign:
       std::fputs("Error, Character map file must specified with = sign ( -map=file.txt )\n",

@@ -18,6 +18,7 @@ enum class ScanOutcome {
   help,
   version,
   code_page_without_sign,
+  code_page_unsupported,
   map_without_sign,
   width_without_sign,
   unknown_switch,
@@ -28,6 +29,8 @@ struct ScanResult {
   ScanOutcome outcome;
   // The argument that ended the scan with an unknown switch.
   const char* argument;
+  // The code page that ended the scan as unsupported.
+  std::int32_t code_page = 0;
 };
 
 // Scans argv[1..argc) until the end, a help or version switch, or an error.

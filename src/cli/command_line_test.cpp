@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/fake_platform.h"
+
 #include <string>
 #include <vector>
 
@@ -40,7 +42,14 @@ TEST(ScanArguments, EndsWithTheOutcomeOfTheFirstDecisiveArgument) {
       {{"-help", "-X"}, ScanOutcome::help},
       {{"-X", "-h"}, ScanOutcome::unknown_switch},
       {{"fix", "-version"}, ScanOutcome::version},
+      {{"--help", "-X"}, ScanOutcome::help},
+      {{"show", "--version"}, ScanOutcome::version},
       {{"-V"}, ScanOutcome::unknown_switch},
+      {{"--h"}, ScanOutcome::unknown_switch},
+      {{"--Help"}, ScanOutcome::unknown_switch},
+      {{"---help"}, ScanOutcome::unknown_switch},
+      {{"--version=1"}, ScanOutcome::unknown_switch},
+      {{"-Progress"}, ScanOutcome::unknown_switch},
       {{"-"}, ScanOutcome::unknown_switch},
       {{"-ccp"}, ScanOutcome::code_page_without_sign},
       {{"-ccpx=1"}, ScanOutcome::code_page_without_sign},
@@ -64,12 +73,14 @@ TEST(ScanArguments, EndsWithTheOutcomeOfTheFirstDecisiveArgument) {
 }
 
 TEST(ScanArguments, SwitchesSetTheirFieldsAndTheLastOneWins) {
-  Scan result = scan({"-vv", "-v", "-i", "-d", "-r", "-dots", "fix", "dir"});
+  Scan result = scan({"-vv", "-v", "-i", "-d", "-r", "-dots", "-progress", "fix", "dir"});
   EXPECT_EQ(result.settings.verbosity, 1);
   EXPECT_EQ(result.settings.show_indexes, 1);
   EXPECT_EQ(result.settings.apply_changes, 0);
   EXPECT_EQ(result.settings.recursive, 1);
   EXPECT_EQ(result.settings.progress_dots, 1);
+  EXPECT_EQ(result.settings.progress_line, 1);
+  EXPECT_EQ(scan({"fix"}).settings.progress_line, 0);
   EXPECT_STREQ(result.texts.command_word, "fix");
   EXPECT_STREQ(result.texts.directory_text, "dir");
   EXPECT_EQ(scan({"-v", "-vv"}).settings.verbosity, 2);
@@ -112,6 +123,43 @@ TEST(ScanArguments, CodePageIsGivenOnlyByANumber) {
   Scan none = scan({"-ccp=x"});
   EXPECT_EQ(none.settings.code_page_given, 0);
   EXPECT_EQ(none.settings.console_code_page, 0);
+}
+
+TEST(ScanArguments, ACodePageThatCannotBeConvertedToEndsTheScanWhereItStands) {
+  fake_reset();
+  fake.unconvertible_code_pages = {99999, 0, -5};
+  struct Case {
+    std::vector<std::string> arguments;
+    ScanOutcome outcome;
+    std::int32_t code_page;
+  };
+  const Case cases[] = {
+      {{"-ccp=99999"}, ScanOutcome::code_page_unsupported, 99999},
+      {{"-ccp=0"}, ScanOutcome::code_page_unsupported, 0},
+      {{"show", "-ccp=-5x", "-h"}, ScanOutcome::code_page_unsupported, -5},
+      {{"-ccp=99999", "-ccp=852"}, ScanOutcome::code_page_unsupported, 99999},
+      {{"-h", "-ccp=99999"}, ScanOutcome::help, 0},
+      {{"-X", "-ccp=99999"}, ScanOutcome::unknown_switch, 0},
+      {{"-ccp=852", "-ccp=", "-ccp=x"}, ScanOutcome::run, 852},
+  };
+  for (const Case& test : cases) {
+    const Scan result = scan(test.arguments);
+    EXPECT_EQ(result.result.outcome, test.outcome) << test.arguments[0];
+    if (test.outcome == ScanOutcome::code_page_unsupported) {
+      EXPECT_EQ(result.result.code_page, test.code_page) << test.arguments[0];
+    }
+    if (test.outcome == ScanOutcome::run) {
+      EXPECT_EQ(result.settings.console_code_page, test.code_page) << test.arguments[0];
+    }
+  }
+  fake_reset();
+}
+
+TEST(ScanArguments, AnUnsupportedCodePageHasAMessageOfItsOwn) {
+  testing::internal::CaptureStderr();
+  print_scan_error({ScanOutcome::code_page_unsupported, "-ccp=20127", 20127});
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Error, Console codepage not supported: 20127\n");
 }
 
 TEST(ScanArguments, LongTextsAreCutAndTerminated) {

@@ -8,6 +8,7 @@
 #include "mapping/mappings.h"
 #include "mapping/rule_index.h"
 #include "platform/platform.h"
+#include "run/progress.h"
 #include "walk/fix_walker.h"
 #include "walk/show_lister.h"
 
@@ -20,7 +21,9 @@ int run_show(const ArgumentTexts& texts) {
   derive_show_layout(&settings);
   char16_t wide_directory[wide_directory_size];
   argument_to_utf16(texts.directory_text, wide_directory, wide_directory_size);
+  start_progress(false);
   show_directory(wide_directory);
+  finish_progress();
   return 0;
 }
 
@@ -34,9 +37,11 @@ int run_fix(const ArgumentTexts& texts) {
   char16_t wide_directory[wide_directory_size];
   argument_to_utf16(texts.directory_text, wide_directory, wide_directory_size);
   std::int32_t result = 0;
+  start_progress(true);
   do {
     result = fix_directory(wide_directory);
   } while (result > 0);
+  finish_progress();
   if (result == walk_failed)
     return 1;
   if (settings.verbosity == 0 && settings.progress_dots == 1)
@@ -111,5 +116,6 @@ int run(int argc, const char* const* argv) {
   set_console_code_page();
   const int status = run_command(&texts);
   std::fflush(stdout);
+  finish_progress();
   return status;
 }

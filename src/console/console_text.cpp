@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "run/progress.h"
 #include "run/settings.h"
 
 namespace {
@@ -70,6 +71,7 @@ void encode_for_console(const char16_t* text, char* buffer) {
 void print_console(const char* format, const char16_t* text) {
   char buffer[console_buffer_size];
   encode_for_console(text, buffer);
+  hide_progress_line();
   std::printf(format, buffer);
 }
 

@@ -169,6 +169,18 @@ void utf16_to_code_page(std::int32_t code_page, const char16_t* text, char* out,
   }
 }
 
+bool can_convert_to_code_page(std::int32_t code_page) {
+  return fake.unconvertible_code_pages.count(code_page) == 0;
+}
+
+bool standard_output_is_terminal() {
+  return fake.output_is_terminal;
+}
+
+bool standard_error_is_terminal() {
+  return fake.error_is_terminal;
+}
+
 DirectorySearch* open_directory_search(const char16_t* pattern, DirectoryEntry* entry) {
   std::u16string directory(pattern);
   directory.resize(directory.size() - 2);  // the "/*"

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ struct FakeFileSystem {
   std::map<FakeOperation, int> calls;
   int open_searches = 0;
   std::int32_t last_code_page = 0;
+  // Code pages that can_convert_to_code_page refuses; every other is taken.
+  std::set<std::int32_t> unconvertible_code_pages;
+  bool output_is_terminal = false;
+  bool error_is_terminal = false;
 };
 
 extern FakeFileSystem fake;

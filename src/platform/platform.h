@@ -48,6 +48,14 @@ int argument_character(const char* text, char32_t* code_point);
 // be converted to gives the empty text.
 void utf16_to_code_page(std::int32_t code_page, const char16_t* text, char* out, int capacity);
 
+// Whether utf16_to_code_page can convert to the code page at all.
+bool can_convert_to_code_page(std::int32_t code_page);
+
+// Whether standard output or standard error is an interactive terminal (a
+// console on Windows), where a status line can be redrawn in place.
+bool standard_output_is_terminal();
+bool standard_error_is_terminal();
+
 // Starts the enumeration of every entry of a directory. The pattern is the
 // directory text followed by "/*". Fills entry with the first entry and
 // returns the search, or returns nullptr when the directory cannot be read.

@@ -119,6 +119,18 @@ void utf16_to_code_page(std::int32_t code_page, const char16_t* text, char* out,
     convert_with_iconv(converter, text, out, capacity);
 }
 
+bool can_convert_to_code_page(std::int32_t code_page) {
+  return code_page == 65001 || converter_for(code_page) != no_converter;
+}
+
+bool standard_output_is_terminal() {
+  return isatty(STDOUT_FILENO) == 1;
+}
+
+bool standard_error_is_terminal() {
+  return isatty(STDERR_FILENO) == 1;
+}
+
 // The entries are read with getdents64 into a buffer of the search's own:
 // no fstat at the start, as opendir makes, and a pass that ends early reads
 // no more than it needs.

@@ -177,8 +177,13 @@ TEST(CodePageConversion, ConvertsToEverySupportedCodePage) {
       {0, u"abc", ""},
       {54936, u"abc", ""},
   };
-  for (const Case& test : cases)
+  for (const Case& test : cases) {
     EXPECT_EQ(converted(test.code_page, test.text), test.bytes) << test.code_page;
+    // The empty texts are the code pages that the command line refuses.
+    EXPECT_EQ(can_convert_to_code_page(test.code_page), !test.bytes.empty()) << test.code_page;
+  }
+  for (const std::int32_t refused : {20127, 99999, -5, 65000, 1200})
+    EXPECT_FALSE(can_convert_to_code_page(refused)) << refused;
 }
 
 TEST(CodePageConversion, ATextThatDoesNotFitKeepsItsWholeCharacters) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cwchar>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/utf16.h"
@@ -97,6 +98,83 @@ void utf16_to_code_page(std::int32_t code_page, const char16_t* text, char* out,
   out[written > 0 ? written : 0] = 0;
 }
 
+// A code page that Windows knows and that converts a plain letter. The
+// converter also takes the pseudo code pages 0 to 3 (the current ANSI, OEM,
+// Mac and thread code pages), which a console cannot be set to and
+// IsValidCodePage refuses.
+bool can_convert_to_code_page(std::int32_t code_page) {
+  const UINT page = UINT(code_page);
+  if (code_page <= 0 || !IsValidCodePage(page))
+    return false;
+  char converted[8];
+  return WideCharToMultiByte(page, 0, L"a", 1, converted, sizeof converted, nullptr, nullptr) > 0;
+}
+
+namespace {
+
+// Only a console answers GetConsoleMode; the NUL device and pipes do not,
+// though the C runtime's _isatty takes every character device for one.
+bool is_console(DWORD standard_handle) {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(standard_handle), &mode) != 0;
+}
+
+}  // namespace
+
+bool standard_output_is_terminal() {
+  return is_console(STD_OUTPUT_HANDLE);
+}
+
+bool standard_error_is_terminal() {
+  return is_console(STD_ERROR_HANDLE);
+}
+
+namespace {
+
+// Paths at least this long take the \\?\ form; MAX_PATH less the 12 units
+// that Windows keeps free for a file name in a directory path.
+constexpr size_t long_path_length = MAX_PATH - 12;
+
+bool has_prefix(const std::wstring& text, const wchar_t* prefix) {
+  return text.compare(0, std::wcslen(prefix), prefix) == 0;
+}
+
+// The path as Windows functions take it. The core builds "/"-joined paths,
+// often relative; the \\?\ form that lifts the MAX_PATH limit takes neither
+// "/" nor relative parts. So a long path is first made absolute by the rules
+// that Windows applies to every short path (GetFullPathNameW), then
+// prefixed; a short one is handed on as it is. A path that the user gave in
+// the \\?\ form only has the core's slashes turned into backslashes (a
+// slash is never a unit of a Windows name). Returns path or room's text.
+const wchar_t* system_path(const wchar_t* path, std::wstring* room) {
+  if (std::wcsncmp(path, L"\\\\?\\", 4) == 0) {
+    room->assign(path);
+    for (wchar_t& unit : *room) {
+      if (unit == L'/')
+        unit = L'\\';
+    }
+    return room->c_str();
+  }
+  const DWORD size = GetFullPathNameW(path, 0, nullptr, nullptr);
+  if (size == 0 || size - 1 < long_path_length)
+    return path;
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(path, size, full.data(), nullptr);
+  if (length == 0 || length >= size)
+    return path;
+  full.resize(length);
+  if (has_prefix(full, L"\\\\?\\") || has_prefix(full, L"\\\\.\\")) {
+    *room = full;
+  } else if (has_prefix(full, L"\\\\")) {
+    *room = L"\\\\?\\UNC\\" + full.substr(2);
+  } else {
+    *room = L"\\\\?\\" + full;
+  }
+  return room->c_str();
+}
+
+}  // namespace
+
 struct DirectorySearch {
   HANDLE handle;
   bool failed;
@@ -118,8 +196,9 @@ void copy_entry(const WIN32_FIND_DATAW& data, DirectoryEntry* entry) {
 
 DirectorySearch* open_directory_search(const char16_t* pattern, DirectoryEntry* entry) {
   auto* search = new DirectorySearch{};
-  search->handle = FindFirstFileExW(wide(pattern), FindExInfoStandard, &search->data,
-                                    FindExSearchNameMatch, nullptr, 0);
+  std::wstring room;
+  search->handle = FindFirstFileExW(system_path(wide(pattern), &room), FindExInfoStandard,
+                                    &search->data, FindExSearchNameMatch, nullptr, 0);
   if (search->handle == INVALID_HANDLE_VALUE) {
     delete search;
     return nullptr;
@@ -149,8 +228,10 @@ void close_directory_search(DirectorySearch* search) {
 namespace {
 
 int wide_rename(const wchar_t* old_path, const wchar_t* new_path) {
+  std::wstring old_room;
+  std::wstring new_room;
   errno = 0;
-  if (_wrename(old_path, new_path) == 0)
+  if (_wrename(system_path(old_path, &old_room), system_path(new_path, &new_room)) == 0)
     return 0;
   return errno != 0 ? errno : EINVAL;
 }
@@ -167,8 +248,9 @@ const wchar_t* last_component(const wchar_t* path) {
 // Whether the entry at path is listed under exactly the name that path ends in.
 bool listed_as_named(const wchar_t* path) {
   WIN32_FIND_DATAW data;
-  HANDLE handle =
-      FindFirstFileExW(path, FindExInfoStandard, &data, FindExSearchNameMatch, nullptr, 0);
+  std::wstring room;
+  HANDLE handle = FindFirstFileExW(system_path(path, &room), FindExInfoStandard, &data,
+                                   FindExSearchNameMatch, nullptr, 0);
   if (handle == INVALID_HANDLE_VALUE)
     return false;
   FindClose(handle);

@@ -16,6 +16,8 @@ struct Settings {
   std::int32_t console_code_page = 0;
   // -k: a rename that fails is reported and the run goes on.
   std::int32_t keep_going = 0;
+  // -progress: a status line of the walk on standard error.
+  std::int32_t progress_line = 0;
 };
 
 extern Settings settings;

@@ -6,6 +6,7 @@
 #include "console/paths.h"
 #include "console/wide_text.h"
 #include "platform/platform.h"
+#include "run/progress.h"
 #include "run/settings.h"
 
 namespace {
@@ -76,6 +77,7 @@ void print_entry(const DirectoryEntry& entry) {
   const int length = text_length(entry.name);
   char converted[console_buffer_size];
   encode_for_console(entry.name, converted);
+  hide_progress_line();
   print_separator();
   std::printf("TYPE: %s \n", (entry.attributes & attribute_directory) != 0 ? "Directory" : "File");
   if (settings.verbosity >= 1)
@@ -114,8 +116,12 @@ std::int32_t show_directory(const char16_t* directory) {
     print_console("Error, reading directory: %s\n", directory);
     return -1;
   }
+  note_directory_walked();
   do {
-    if ((entry.attributes & attribute_device) == 0 && !is_dot_name(entry.name))
+    if (is_dot_name(entry.name))
+      continue;
+    note_entry_looked_at();
+    if ((entry.attributes & attribute_device) == 0)
       print_entry(entry);
   } while (next_directory_entry(search, &entry));
   close_directory_search(search);
