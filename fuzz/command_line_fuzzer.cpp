@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -49,6 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (result.argument == nullptr || result.argument[0] != '-')
         std::abort();
       return 0;
+    case ScanOutcome::code_page_unsupported:
+      if (can_convert_to_code_page(result.code_page))
+        std::abort();
+      return 0;
     case ScanOutcome::run:
       break;
     default:
@@ -58,7 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       !terminated(texts.map_path) || scanned.verbosity < 0 || scanned.verbosity > 2 ||
       !is_flag(scanned.apply_changes) || !is_flag(scanned.recursive) ||
       !is_flag(scanned.show_indexes) || !is_flag(scanned.progress_dots) ||
-      !is_flag(scanned.code_page_given) || scanned.columns != 0 || scanned.separator_width != 0) {
+      !is_flag(scanned.code_page_given) || !is_flag(scanned.progress_line) ||
+      (scanned.code_page_given == 1 && !can_convert_to_code_page(scanned.console_code_page)) ||
+      scanned.columns != 0 || scanned.separator_width != 0) {
     std::abort();
   }
   return 0;
