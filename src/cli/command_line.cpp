@@ -31,6 +31,7 @@ constexpr Flag flags[] = {
     {"-v", &Settings::verbosity, 1},    {"-vv", &Settings::verbosity, 2},
     {"-i", &Settings::show_indexes, 1}, {"-d", &Settings::apply_changes, 0},
     {"-r", &Settings::recursive, 1},    {"-dots", &Settings::progress_dots, 1},
+    {"-k", &Settings::keep_going, 1},
 };
 
 bool apply_flag(const char* argument, Settings* run_settings) {
@@ -53,13 +54,24 @@ bool prefix_value(const char* argument, const char* name, const char** value) {
   return true;
 }
 
+// Only "-log=" itself: any other text that begins with "-log" stays an
+// unknown switch, as it always was.
+bool apply_log_switch(const char* argument, ArgumentTexts* texts) {
+  const char prefix[] = "-log=";
+  if (!starts_with(argument, prefix))
+    return false;
+  copy_cut(texts->log_path, argument + sizeof prefix - 1, map_path_limit);
+  texts->log_given = true;
+  return true;
+}
+
 ScanOutcome scan_switch(const char* argument, Settings* run_settings, ArgumentTexts* texts) {
   if (std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "-help") == 0) {
     return ScanOutcome::help;
   }
   if (std::strcmp(argument, "-version") == 0)
     return ScanOutcome::version;
-  if (apply_flag(argument, run_settings))
+  if (apply_flag(argument, run_settings) || apply_log_switch(argument, texts))
     return ScanOutcome::run;
   const char* value = nullptr;
   if (prefix_value(argument, "-ccp", &value)) {

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "cli/texts.h"
+#include "journal/journal.h"
+#include "journal/undo.h"
 #include "mapping/mappings.h"
 #include "mapping/rule_index.h"
 #include "platform/platform.h"
@@ -19,12 +21,46 @@ int run_show(const ArgumentTexts& texts) {
   derive_show_layout(&settings);
   char16_t wide_directory[wide_directory_size];
   argument_to_utf16(texts.directory_text, wide_directory, wide_directory_size);
-  show_directory(wide_directory);
-  return 0;
+  return show_directory(wide_directory) < 0 ? 1 : 0;
+}
+
+// Reads the rules. A map file that cannot be opened fails the run, though
+// the walk still goes on without rules; the map reader says why.
+std::int32_t load_rules(const char* map_path, bool* map_unreadable) {
+  std::FILE* file = std::fopen(map_path, "r");
+  if (file == nullptr) {
+    *map_unreadable = true;
+    return read_map_file(map_path);
+  }
+  const std::int32_t count = read_map_stream(file);
+  std::fclose(file);
+  return count;
+}
+
+// The journal is there before the walk starts, so that one that cannot be
+// created stops the run before anything is renamed.
+bool open_journal_if_asked(const ArgumentTexts& texts) {
+  return !texts.log_given || open_journal(texts.log_path, settings.apply_changes == 0);
+}
+
+void print_fix_counters() {
+  if (settings.verbosity == 0 && settings.progress_dots == 1)
+    std::printf("\n");
+  std::printf("%d entry fixed.\n", fixed_count);
+  if (settings.apply_changes == 0)
+    std::printf("You would fix %d entry.\n", would_fix_count);
+  // With -k the line is always there, so that scripts can count on it.
+  if (settings.keep_going != 0)
+    std::printf("%d entry failed.\n", failed_count);
 }
 
 int run_fix(const ArgumentTexts& texts) {
-  const std::int32_t rule_count = read_map_file(texts.map_path);
+  if (!open_journal_if_asked(texts)) {
+    close_journal();
+    return 1;
+  }
+  bool map_unreadable = false;
+  const std::int32_t rule_count = load_rules(texts.map_path, &map_unreadable);
   build_rule_index(unit_mappings, pair_mappings);
   std::printf("%d character mappings readed.\n", rule_count);
   std::puts("============================");
@@ -36,14 +72,12 @@ int run_fix(const ArgumentTexts& texts) {
   do {
     result = fix_directory(wide_directory);
   } while (result > 0);
+  const bool journal_kept = close_journal();
   if (result == walk_failed)
     return 1;
-  if (settings.verbosity == 0 && settings.progress_dots == 1)
-    std::printf("\n");
-  std::printf("%d entry fixed.\n", fixed_count);
-  if (settings.apply_changes == 0)
-    std::printf("You would fix %d entry.\n", would_fix_count);
-  return 0;
+  print_fix_counters();
+  const bool failed = map_unreadable || result < 0 || problem_count > 0 || failed_count > 0;
+  return failed || !journal_kept ? 1 : 0;
 }
 
 void set_console_code_page() {
@@ -66,6 +100,8 @@ int run_command(ArgumentTexts* texts) {
     return run_show(*texts);
   if (std::strcmp(command, "fix") == 0)
     return run_fix(*texts);
+  if (std::strcmp(command, "undo") == 0)
+    return undo_journal(texts->directory_text);
   std::fflush(stdout);
   std::fprintf(stderr, "Error, unknown command: %s\n", command);
   return 1;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@ struct FakeDirectory {
   std::vector<FakeEntry> entries;
 };
 
-enum class FakeOperation { open, next, rename };
+enum class FakeOperation { open, next, rename, create, write, sync };
 
 struct FakeFailure {
   FakeOperation operation;
@@ -33,6 +34,13 @@ struct FakeFileSystem {
   std::map<FakeOperation, int> calls;
   int open_searches = 0;
   std::int32_t last_code_page = 0;
+  // Called at the start of every rename, to look at the world as it stands
+  // right before the rename is made.
+  std::function<void()> before_rename;
+  // The files that create_new_file made, by path: what reached them, and
+  // each write that reached any of them, in order.
+  std::map<std::string, std::string> files;
+  std::vector<std::string> writes;
 };
 
 extern FakeFileSystem fake;
