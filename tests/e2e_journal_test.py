@@ -178,6 +178,12 @@ class JournalAndUndo(JournalTree):
         with open(self.path("old.jsonl"), "rb") as file:
             self.assertEqual(file.read(), b"content of old.jsonl")
 
+    def test_the_switches_do_nothing_outside_fix(self):
+        self.make("d/x")
+        plain = self.run_tool("show", "d")
+        self.assertRun(self.run_tool("show", "-k", "-log=show.jsonl", "d"), 0, plain.out)
+        self.assertFalse(os.path.exists(self.path("show.jsonl")))
+
     def test_a_stopped_run_leaves_a_journal_that_undo_takes_back(self):
         # Whichever the platform lists first, the clash stops the run.
         self.make(f"top/caf{BROKEN}", "top/caf\u00e9", f"top/x{BROKEN}")
