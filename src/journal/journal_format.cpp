@@ -26,25 +26,25 @@ void put_text(LineWriter* writer, std::string_view text) {
   writer->length += int(text.size());
 }
 
-void put_utf8(LineWriter* writer, char32_t code_point) {
-  char bytes[4];
-  int count = 0;
+// Each returns the end of what it wrote at out.
+
+char* put_utf8(char* out, char32_t code_point) {
   if (code_point < 0x80) {
-    bytes[count++] = char(code_point);
+    *out++ = char(code_point);
   } else if (code_point < 0x800) {
-    bytes[count++] = char(0xC0 | (code_point >> 6));
-    bytes[count++] = char(0x80 | (code_point & 0x3F));
+    *out++ = char(0xC0 | (code_point >> 6));
+    *out++ = char(0x80 | (code_point & 0x3F));
   } else if (code_point < 0x10000) {
-    bytes[count++] = char(0xE0 | (code_point >> 12));
-    bytes[count++] = char(0x80 | ((code_point >> 6) & 0x3F));
-    bytes[count++] = char(0x80 | (code_point & 0x3F));
+    *out++ = char(0xE0 | (code_point >> 12));
+    *out++ = char(0x80 | ((code_point >> 6) & 0x3F));
+    *out++ = char(0x80 | (code_point & 0x3F));
   } else {
-    bytes[count++] = char(0xF0 | (code_point >> 18));
-    bytes[count++] = char(0x80 | ((code_point >> 12) & 0x3F));
-    bytes[count++] = char(0x80 | ((code_point >> 6) & 0x3F));
-    bytes[count++] = char(0x80 | (code_point & 0x3F));
+    *out++ = char(0xF0 | (code_point >> 18));
+    *out++ = char(0x80 | ((code_point >> 12) & 0x3F));
+    *out++ = char(0x80 | ((code_point >> 6) & 0x3F));
+    *out++ = char(0x80 | (code_point & 0x3F));
   }
-  put_text(writer, std::string_view(bytes, size_t(count)));
+  return out;
 }
 
 // Beyond what JSON requires, every control, the bidirectional controls and
@@ -57,43 +57,77 @@ bool is_escaped(char16_t unit) {
          is_high_surrogate(unit) || is_low_surrogate(unit);
 }
 
-void put_escape(LineWriter* writer, char16_t unit) {
+char* put_escape(char* out, char16_t unit) {
+  const char* short_form = nullptr;
   switch (unit) {
     case u'"':
-      return put_text(writer, "\\\"");
+      short_form = "\\\"";
+      break;
     case u'\\':
-      return put_text(writer, "\\\\");
+      short_form = "\\\\";
+      break;
     case u'\b':
-      return put_text(writer, "\\b");
+      short_form = "\\b";
+      break;
     case u'\f':
-      return put_text(writer, "\\f");
+      short_form = "\\f";
+      break;
     case u'\n':
-      return put_text(writer, "\\n");
+      short_form = "\\n";
+      break;
     case u'\r':
-      return put_text(writer, "\\r");
+      short_form = "\\r";
+      break;
     case u'\t':
-      return put_text(writer, "\\t");
+      short_form = "\\t";
+      break;
     default:
       break;
   }
-  char escape[8];
-  std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(unit));
-  put_text(writer, escape);
+  if (short_form != nullptr) {
+    *out++ = short_form[0];
+    *out++ = short_form[1];
+    return out;
+  }
+  const char hex[] = "0123456789abcdef";
+  *out++ = '\\';
+  *out++ = 'u';
+  for (int shift = 12; shift >= 0; shift -= 4)
+    *out++ = hex[(unit >> shift) & 0xF];
+  return out;
 }
 
+// The quotes and every unit of the text. This is written once per rename,
+// so plain ASCII goes straight into the line.
 void put_json_string(LineWriter* writer, const char16_t* text) {
-  put_text(writer, "\"");
+  // The most that one unit takes: an escape of six bytes.
+  constexpr int widest_unit = 6;
+  char* out = writer->line + writer->length;
+  // Room for the widest unit, the closing quote and the terminator.
+  const char* const last_start = writer->line + journal_line_capacity - widest_unit - 2;
+  if (!writer->fits || out >= last_start) {
+    writer->fits = false;
+    return;
+  }
+  *out++ = '"';
   for (const char16_t* unit = text; *unit != 0; ++unit) {
-    if (character_units(unit) == 2) {
-      put_utf8(writer, 0x10000 + ((char32_t(unit[0]) - 0xD800) << 10) + (unit[1] - 0xDC00));
+    if (out >= last_start) {
+      writer->fits = false;
+      return;
+    }
+    if (*unit >= 0x20 && *unit < 0x7F && *unit != u'"' && *unit != u'\\') {
+      *out++ = char(*unit);
+    } else if (character_units(unit) == 2) {
+      out = put_utf8(out, 0x10000 + ((char32_t(unit[0]) - 0xD800) << 10) + (unit[1] - 0xDC00));
       ++unit;
     } else if (is_escaped(*unit)) {
-      put_escape(writer, *unit);
+      out = put_escape(out, *unit);
     } else {
-      put_utf8(writer, *unit);
+      out = put_utf8(out, *unit);
     }
   }
-  put_text(writer, "\"");
+  *out++ = '"';
+  writer->length = int(out - writer->line);
 }
 
 int finish_line(LineWriter* writer) {

@@ -76,6 +76,9 @@ TEST(JournalFormat, TheLongestPathsFitALine) {
   JournalRecord record;
   ASSERT_TRUE(parse_record_line(without_line_end(line), &record));
   EXPECT_EQ(record.old_path, path);
+  // A line that cannot fit is not cut: it is not written at all.
+  const std::u16string longer = u"d/" + std::u16string(1400, u'\x01');
+  EXPECT_EQ(rename_line(longer, longer), "");
 }
 
 TEST(JournalFormat, AFailureLineRepeatsThePathsAndGivesTheErrno) {
