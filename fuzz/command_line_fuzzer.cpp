@@ -64,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       !is_flag(scanned.apply_changes) || !is_flag(scanned.recursive) ||
       !is_flag(scanned.show_indexes) || !is_flag(scanned.progress_dots) ||
       !is_flag(scanned.code_page_given) || !is_flag(scanned.progress_line) ||
+      !is_flag(scanned.keep_going) ||
       (scanned.code_page_given == 1 && !can_convert_to_code_page(scanned.console_code_page)) ||
       scanned.columns != 0 || scanned.separator_width != 0) {
     std::abort();

@@ -88,7 +88,7 @@ class ArgumentsInMessages(Tree):
         for text, shown in HOSTILE_ARGUMENTS:
             with self.subTest(text=text):
                 result = self.run_tool("show", "-v", "-map=" + text, text)
-                self.assertEqual(result.status, 0)
+                self.assertEqual(result.status, 1)  # there is no such directory
                 self.assertTrue(result.out.startswith(report("show", shown, shown)), result.out)
 
     def test_unknown_command_and_unknown_switch(self):

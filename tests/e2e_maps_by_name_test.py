@@ -59,7 +59,7 @@ class MapByName(Tree):
         for value in cases:
             with self.subTest(value=value):
                 result = self.run_tool("fix", "-map=" + value, "d")
-                self.assertRun(result, 0, counted(0) + b"0 entry fixed.\n",
+                self.assertRun(result, 1, counted(0) + b"0 entry fixed.\n",
                                f"Cannot open file: {value}\n".encode())
 
     @unittest.skipUnless(LINUX, "raw bytes in names exist only on Linux")

@@ -227,7 +227,7 @@ class Show(Tree):
         self.make("file")
         for directory in ("missing", "file"):
             with self.subTest(directory=directory):
-                self.assertRun(self.run_tool("show", directory), 0,
+                self.assertRun(self.run_tool("show", directory), 1,
                                f"Error, reading directory: {directory}\n".encode())
 
     def test_each_half_of_a_surrogate_pair_prints_as_the_substitute(self):
@@ -328,7 +328,7 @@ class Fix(Tree):
 
     def test_a_missing_map_and_a_missing_directory_are_reported(self):
         result = self.run_tool("fix", "-map=", "-d", "missing")
-        self.assertRun(result, 0, counted(0) + b"Error, reading directory: missing\n"
+        self.assertRun(result, 1, counted(0) + b"Error, reading directory: missing\n"
                        b"0 entry fixed.\nYou would fix 0 entry.\n", b"Cannot open file: \n")
 
     def test_rules_that_never_settle_rename_nothing(self):

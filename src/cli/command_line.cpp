@@ -37,6 +37,7 @@ constexpr Flag flags[] = {
     {"-r", &Settings::recursive, 1},
     {"-dots", &Settings::progress_dots, 1},
     {"-progress", &Settings::progress_line, 1},
+    {"-k", &Settings::keep_going, 1},
 };
 
 bool apply_flag(const char* argument, Settings* run_settings) {
@@ -81,12 +82,23 @@ ScanOutcome scan_code_page(const char* value, Settings* run_settings) {
                                              : ScanOutcome::code_page_unsupported;
 }
 
+// Only "-log=" itself: any other text that begins with "-log" stays an
+// unknown switch, as it always was.
+bool apply_log_switch(const char* argument, ArgumentTexts* texts) {
+  const char prefix[] = "-log=";
+  if (!starts_with(argument, prefix))
+    return false;
+  copy_cut(texts->log_path, argument + sizeof prefix - 1, map_path_limit);
+  texts->log_given = true;
+  return true;
+}
+
 ScanOutcome scan_switch(const char* argument, Settings* run_settings, ArgumentTexts* texts) {
   if (is_help_switch(argument))
     return ScanOutcome::help;
   if (is_version_switch(argument))
     return ScanOutcome::version;
-  if (apply_flag(argument, run_settings))
+  if (apply_flag(argument, run_settings) || apply_log_switch(argument, texts))
     return ScanOutcome::run;
   const char* value = nullptr;
   if (prefix_value(argument, "-ccp", &value)) {

@@ -11,6 +11,9 @@ struct ArgumentTexts {
   char command_word[argument_text_size] = "";
   char directory_text[argument_text_size] = ".";
   char map_path[argument_text_size] = "";
+  // -log=FILE; an empty FILE is a journal that cannot be created, not none.
+  char log_path[argument_text_size] = "";
+  bool log_given = false;
 };
 
 enum class ScanOutcome {

@@ -172,6 +172,26 @@ TEST(ScanArguments, LongTextsAreCutAndTerminated) {
   EXPECT_STREQ(scan({"-map=a=b"}).texts.map_path, "a=b");
 }
 
+TEST(ScanArguments, KeepGoingAndTheJournal) {
+  Scan result = scan({"fix", "-k", "-log=run.jsonl"});
+  EXPECT_EQ(result.result.outcome, ScanOutcome::run);
+  EXPECT_EQ(result.settings.keep_going, 1);
+  EXPECT_TRUE(result.texts.log_given);
+  EXPECT_STREQ(result.texts.log_path, "run.jsonl");
+  Scan none = scan({"fix"});
+  EXPECT_EQ(none.settings.keep_going, 0);
+  EXPECT_FALSE(none.texts.log_given);
+  // An empty name is still a journal asked for, which cannot be created.
+  Scan empty = scan({"-log="});
+  EXPECT_TRUE(empty.texts.log_given);
+  EXPECT_STREQ(empty.texts.log_path, "");
+  EXPECT_EQ(std::string(scan({"-log=" + std::string(600, 'j')}).texts.log_path),
+            std::string(511, 'j'));
+  // Anything else that begins with -log or -k is unknown, as it always was.
+  for (const char* argument : {"-log", "-logfile=x", "-login", "-kk", "-K"})
+    EXPECT_EQ(scan({argument}).result.outcome, ScanOutcome::unknown_switch) << argument;
+}
+
 TEST(TrimTrailingSlashes, RemovesEverySlashButALoneOne) {
   const std::pair<std::string, std::string> cases[] = {
       {"D:\\data\\", "D:\\data"},

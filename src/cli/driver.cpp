@@ -5,6 +5,8 @@
 
 #include "cli/texts.h"
 #include "console/console_text.h"
+#include "journal/journal.h"
+#include "journal/undo.h"
 #include "mapping/mappings.h"
 #include "mapping/rule_index.h"
 #include "platform/platform.h"
@@ -22,13 +24,35 @@ int run_show(const ArgumentTexts& texts) {
   char16_t wide_directory[wide_directory_size];
   argument_to_utf16(texts.directory_text, wide_directory, wide_directory_size);
   start_progress(false);
-  show_directory(wide_directory);
+  const std::int32_t result = show_directory(wide_directory);
   finish_progress();
-  return 0;
+  return result < 0 ? 1 : 0;
+}
+
+// The journal is there before the walk starts, so that one that cannot be
+// created stops the run before anything is renamed.
+bool open_journal_if_asked(const ArgumentTexts& texts) {
+  return !texts.log_given || open_journal(texts.log_path, settings.apply_changes == 0);
+}
+
+void print_fix_counters() {
+  if (settings.verbosity == 0 && settings.progress_dots == 1)
+    std::printf("\n");
+  std::printf("%d entry fixed.\n", fixed_count);
+  if (settings.apply_changes == 0)
+    std::printf("You would fix %d entry.\n", would_fix_count);
+  // With -k the line is always there, so that scripts can count on it.
+  if (settings.keep_going != 0)
+    std::printf("%d entry failed.\n", failed_count);
 }
 
 int run_fix(const ArgumentTexts& texts) {
-  const std::int32_t rule_count = read_map_file(texts.map_path);
+  if (!open_journal_if_asked(texts)) {
+    close_journal();
+    return 1;
+  }
+  bool map_unreadable = false;
+  const std::int32_t rule_count = read_map_file(texts.map_path, &map_unreadable);
   build_rule_index(unit_mappings, pair_mappings);
   std::printf("%d character mappings readed.\n", rule_count);
   std::puts("============================");
@@ -42,14 +66,12 @@ int run_fix(const ArgumentTexts& texts) {
     result = fix_directory(wide_directory);
   } while (result > 0);
   finish_progress();
+  const bool journal_kept = close_journal();
   if (result == walk_failed)
     return 1;
-  if (settings.verbosity == 0 && settings.progress_dots == 1)
-    std::printf("\n");
-  std::printf("%d entry fixed.\n", fixed_count);
-  if (settings.apply_changes == 0)
-    std::printf("You would fix %d entry.\n", would_fix_count);
-  return 0;
+  print_fix_counters();
+  const bool failed = map_unreadable || result < 0 || problem_count > 0 || failed_count > 0;
+  return failed || !journal_kept ? 1 : 0;
 }
 
 void set_console_code_page() {
@@ -72,6 +94,8 @@ int run_command(ArgumentTexts* texts) {
     return run_show(*texts);
   if (std::strcmp(command, "fix") == 0)
     return run_fix(*texts);
+  if (std::strcmp(command, "undo") == 0)
+    return undo_journal(texts->directory_text);
   print_argument_error("Error, unknown command: %s\n", command);
   return 1;
 }

@@ -142,6 +142,12 @@ bool read_map_line(const char* line) {
 }
 
 std::int32_t read_map_file(const char* path) {
+  bool unreadable = false;
+  return read_map_file(path, &unreadable);
+}
+
+std::int32_t read_map_file(const char* path, bool* unreadable) {
+  *unreadable = false;
   std::FILE* file = std::fopen(path, "r");
   if (file == nullptr) {
     // Only a path that names nothing stands for a built-in map: an entry of
@@ -150,6 +156,7 @@ std::int32_t read_map_file(const char* path) {
     if (builtin != nullptr)
       return read_map_text(builtin->text, builtin->size);
     report_unopened(path);
+    *unreadable = true;
     return 0;
   }
   std::int32_t count = 0;
@@ -157,6 +164,7 @@ std::int32_t read_map_file(const char* path) {
     count = read_map_stream(file);
   } else {
     report_unopened(path);
+    *unreadable = true;
   }
   std::fclose(file);
   return count;

@@ -16,6 +16,8 @@ extern std::list<PairMapping> pair_mappings;
 // Prints "Cannot open file" on standard error and returns 0 when neither can
 // be read.
 std::int32_t read_map_file(const char* path);
+// The same, and tells whether the file could not be opened or read.
+std::int32_t read_map_file(const char* path, bool* unreadable);
 
 // Reads the rules of an open map file to its end; returns their number. The
 // caller builds the rule index from the lists.

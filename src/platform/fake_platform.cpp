@@ -1,6 +1,8 @@
 #include "platform/fake_platform.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -225,6 +227,8 @@ void close_directory_search(DirectorySearch* search) {
 }
 
 int rename_entry(const char16_t* old_path, const char16_t* new_path) {
+  if (fake.before_rename)
+    fake.before_rename();
   fake.log.push_back("rename " + fake_utf8(old_path) + " -> " + fake_utf8(new_path));
   int error = 0;
   if (should_fail(FakeOperation::rename, &error))
@@ -248,4 +252,59 @@ int rename_entry(const char16_t* old_path, const char16_t* new_path) {
 bool is_valid_entry_name(const char16_t* name) {
   return name[0] != 0 && !is_dot_name(name) &&
          std::u16string_view(name).find(u'/') == std::u16string_view::npos;
+}
+
+namespace {
+
+// The stream's cookie is the path of its file.
+ssize_t write_fake_file(void* cookie, const char* data, size_t size) {
+  int error = 0;
+  if (should_fail(FakeOperation::write, &error)) {
+    errno = error;
+    return -1;
+  }
+  fake.writes.emplace_back(data, size);
+  fake.files[*static_cast<std::string*>(cookie)].append(data, size);
+  return ssize_t(size);
+}
+
+int close_fake_file(void* cookie) {
+  delete static_cast<std::string*>(cookie);
+  return 0;
+}
+
+}  // namespace
+
+std::FILE* create_new_file(const char* path) {
+  int error = 0;
+  if (should_fail(FakeOperation::create, &error) || fake.files.count(path) != 0) {
+    errno = error != 0 ? error : EEXIST;
+    return nullptr;
+  }
+  fake.files[path];
+  const cookie_io_functions_t functions{nullptr, write_fake_file, nullptr, close_fake_file};
+  return fopencookie(new std::string(path), "w", functions);
+}
+
+bool sync_file(std::FILE* file) {
+  fake.log.push_back("sync");
+  int error = 0;
+  if (should_fail(FakeOperation::sync, &error)) {
+    errno = error;
+    return false;
+  }
+  return std::fflush(file) == 0;
+}
+
+bool entry_exists(const char16_t* path) {
+  std::u16string directory, name;
+  split_path(path, &directory, &name);
+  return find_entry(directory, name) != nullptr;
+}
+
+void current_directory(char16_t* out, int capacity) {
+  const std::u16string_view directory = u"/fake/work";
+  const size_t length = std::min(directory.size(), size_t(capacity - 1));
+  directory.copy(out, length);
+  out[length] = 0;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -18,7 +19,7 @@ struct FakeDirectory {
   std::vector<FakeEntry> entries;
 };
 
-enum class FakeOperation { open, next, rename };
+enum class FakeOperation { open, next, rename, create, write, sync };
 
 struct FakeFailure {
   FakeOperation operation;
@@ -38,6 +39,13 @@ struct FakeFileSystem {
   std::set<std::int32_t> unconvertible_code_pages;
   bool output_is_terminal = false;
   bool error_is_terminal = false;
+  // Called at the start of every rename, to look at the world as it stands
+  // right before the rename is made.
+  std::function<void()> before_rename;
+  // The files that create_new_file made, by path: what reached them, and
+  // each write that reached any of them, in order.
+  std::map<std::string, std::string> files;
+  std::vector<std::string> writes;
 };
 
 extern FakeFileSystem fake;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 // Attribute bits of a directory entry, with their Windows values.
 inline constexpr std::uint32_t attribute_directory = 0x10;
@@ -78,3 +79,20 @@ int rename_entry(const char16_t* old_path, const char16_t* new_path);
 // the platform does not allow in a name, and not ending in a way that the
 // platform would change.
 bool is_valid_entry_name(const char16_t* name);
+
+// Creates a file for writing that must not exist yet, so that nothing a user
+// keeps is overwritten. Returns nullptr, with errno set, when it exists or
+// cannot be made.
+std::FILE* create_new_file(const char* path);
+
+// Flushes the stream and asks the system to put the file's data on disk;
+// false when either fails.
+bool sync_file(std::FILE* file);
+
+// Whether an entry is listed under exactly the name that the path ends in;
+// a symbolic link counts as the entry it is, wherever it points.
+bool entry_exists(const char16_t* path);
+
+// The working directory, cut to at most capacity units with the terminator;
+// the empty text when it cannot be had.
+void current_directory(char16_t* out, int capacity);

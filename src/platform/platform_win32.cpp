@@ -2,6 +2,10 @@
 // functions only. wchar_t and char16_t are both UTF-16 units here.
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -354,4 +358,34 @@ bool is_valid_entry_name(const char16_t* name) {
       return false;
   }
   return unit[-1] != u'.' && unit[-1] != u' ';
+}
+
+std::FILE* create_new_file(const char* path) {
+  // Binary, so that the file holds the same bytes as on every other system.
+  const int file = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  if (file < 0)
+    return nullptr;
+  std::FILE* stream = _fdopen(file, "wb");
+  if (stream == nullptr) {
+    const int error = errno;
+    _close(file);
+    errno = error;
+  }
+  return stream;
+}
+
+bool sync_file(std::FILE* file) {
+  return std::fflush(file) == 0 && _commit(_fileno(file)) == 0;
+}
+
+// Names differ only by case on Windows, so the entry must be listed under
+// the very name asked for.
+bool entry_exists(const char16_t* path) {
+  return listed_as_named(wide(path));
+}
+
+void current_directory(char16_t* out, int capacity) {
+  const DWORD length = GetCurrentDirectoryW(DWORD(capacity), reinterpret_cast<wchar_t*>(out));
+  if (length == 0 || length >= DWORD(capacity))
+    out[0] = 0;
 }

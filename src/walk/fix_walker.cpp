@@ -6,6 +6,7 @@
 #include "console/console_text.h"
 #include "console/paths.h"
 #include "console/wide_text.h"
+#include "journal/journal.h"
 #include "platform/platform.h"
 #include "run/settings.h"
 #include "walk/new_name.h"
@@ -75,8 +76,11 @@ EntryOutcome rename_candidate(const char16_t* directory, const char16_t* name,
     print_path_too_long(directory, name);
     return EntryOutcome::left_alone;
   }
+  if (!journal_before_rename(old_path, new_path))
+    return EntryOutcome::failed;
   const int error = rename_entry(old_path, new_path);
   if (error != 0) {
+    journal_rename_failed(old_path, new_path, error);
     print_rename_error(error);
     return EntryOutcome::failed;
   }
@@ -112,6 +116,8 @@ EntryOutcome handle_entry(const char16_t* directory, const DirectoryEntry& entry
     if (settings.apply_changes != 0)
       return rename_candidate(directory, entry.name, work);
     ++would_fix_count;
+    if (!journal_planned_rename(directory, entry.name, work))
+      return EntryOutcome::failed;
   }
   if (!is_walked_into(entry))
     return EntryOutcome::next;

@@ -124,6 +124,12 @@ std::int32_t show_directory(const char16_t* directory) {
     if ((entry.attributes & attribute_device) == 0)
       print_entry(entry);
   } while (next_directory_entry(search, &entry));
+  // A listing cut short by a read error must not pass for a whole one.
+  const bool failed = directory_search_failed(search);
   close_directory_search(search);
+  if (failed) {
+    print_console("Error, reading directory: %s\n", directory);
+    return -1;
+  }
   return 0;
 }

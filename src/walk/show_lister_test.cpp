@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "cli/driver.h"
@@ -99,6 +100,17 @@ TEST_F(ShowLister, OnlyDotsPrintNothing) {
 TEST_F(ShowLister, AnUnreadableDirectoryGivesTheErrorLine) {
   settings.verbosity = 1;
   EXPECT_EQ(show(u"C:/none"), "C:/none ...\nError, reading directory: C:/none\n");
+  EXPECT_EQ(result, -1);
+}
+
+TEST_F(ShowLister, AReadErrorMidwayEndsTheListingWithTheErrorLine) {
+  fake_add_file(u"C:/data", u"A");
+  fake_add_file(u"C:/data", u"B");
+  fake.failures.push_back({FakeOperation::next, 3, EIO});  // after ".", ".." and A
+  width(15);
+  EXPECT_EQ(show(),
+            "===============\nTYPE: File \nNAME: A \nCODE-1:  0, 65|\nCHAR-1:___,A  |\n"
+            "Error, reading directory: C:/data\n");
   EXPECT_EQ(result, -1);
 }
 

@@ -1,0 +1,114 @@
+#include "journal/journal.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "console/paths.h"
+#include "journal/journal_format.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int journal_path_capacity = 512;
+
+struct JournalFile {
+  std::FILE* file = nullptr;
+  // Once a write failed nothing more is written, and the run ends with 1.
+  bool broken = false;
+  char path[journal_path_capacity] = "";
+};
+
+JournalFile journal;
+
+// The stream's buffer holds the longest line, so that writing a line and
+// flushing it is one write to the file.
+char stream_buffer[journal_line_capacity];
+
+void print_journal_error(const char* what, int error) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "Error, %s journal: %s (%s)\n", what, journal.path, std::strerror(error));
+}
+
+bool write_line(const char* line, int length) {
+  if (journal.broken)
+    return false;
+  errno = 0;
+  if (length > 0 && std::fwrite(line, 1, size_t(length), journal.file) == size_t(length) &&
+      std::fflush(journal.file) == 0) {
+    return true;
+  }
+  // A line that does not fit is never cut: the journal would lie.
+  const int error = length == 0 ? ENAMETOOLONG : errno != 0 ? errno : EIO;
+  journal.broken = true;
+  print_journal_error("cannot write", error);
+  return false;
+}
+
+void format_start_time(char* text, size_t capacity) {
+  const std::time_t now = std::time(nullptr);
+  const std::tm* utc = std::gmtime(&now);
+  if (utc == nullptr || std::strftime(text, capacity, "%Y-%m-%dT%H:%M:%SZ", utc) == 0)
+    text[0] = 0;
+}
+
+bool write_header(bool plan) {
+  char16_t directory[path_capacity];
+  current_directory(directory, path_capacity);
+  char started[32];
+  format_start_time(started, sizeof started);
+  char line[journal_line_capacity];
+  return write_line(line, format_header_line(plan, directory, started, line));
+}
+
+}  // namespace
+
+bool open_journal(const char* path, bool plan) {
+  journal = JournalFile{};
+  std::snprintf(journal.path, sizeof journal.path, "%s", path);
+  journal.file = create_new_file(path);
+  if (journal.file == nullptr) {
+    print_journal_error("cannot create", errno);
+    return false;
+  }
+  std::setvbuf(journal.file, stream_buffer, _IOFBF, sizeof stream_buffer);
+  return write_header(plan);
+}
+
+bool journal_before_rename(const char16_t* old_path, const char16_t* new_path) {
+  if (journal.file == nullptr)
+    return true;
+  char line[journal_line_capacity];
+  return write_line(line, format_rename_line(old_path, new_path, line));
+}
+
+void journal_rename_failed(const char16_t* old_path, const char16_t* new_path, int error) {
+  if (journal.file == nullptr)
+    return;
+  char line[journal_line_capacity];
+  write_line(line, format_failure_line(old_path, new_path, error, line));
+}
+
+bool journal_planned_rename(const char16_t* directory, const char16_t* name,
+                            const char16_t* new_name) {
+  char16_t old_path[path_capacity];
+  char16_t new_path[path_capacity];
+  if (!join_path(directory, name, old_path) || !join_path(directory, new_name, new_path))
+    return true;
+  return journal_before_rename(old_path, new_path);
+}
+
+bool close_journal() {
+  if (journal.file == nullptr)
+    return true;
+  errno = 0;
+  bool kept = !journal.broken && sync_file(journal.file);
+  const int error = errno != 0 ? errno : EIO;
+  if (std::fclose(journal.file) != 0)
+    kept = false;
+  journal.file = nullptr;
+  if (!kept && !journal.broken)
+    print_journal_error("cannot write", error);
+  return kept;
+}
