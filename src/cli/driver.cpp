@@ -32,11 +32,7 @@ int run_fix(const ArgumentTexts& texts) {
     print_mapping_table();
   char16_t wide_directory[wide_directory_size];
   argument_to_utf16(texts.directory_text, wide_directory, wide_directory_size);
-  std::int32_t result = 0;
-  do {
-    result = fix_directory(wide_directory);
-  } while (result > 0);
-  if (result == walk_failed)
+  if (fix_directory(wide_directory) == walk_failed)
     return 1;
   if (settings.verbosity == 0 && settings.progress_dots == 1)
     std::printf("\n");

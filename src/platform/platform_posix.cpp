@@ -26,6 +26,8 @@ constexpr int path_bytes_capacity = 4096;
 
 RenameWay rename_way = RenameWay::no_replace_flag;
 
+long search_opens = 0;
+
 struct CodePageName {
   int code_page;
   const char* iconv_name;
@@ -174,6 +176,7 @@ DirectorySearch* open_directory_search(const char16_t* pattern, DirectoryEntry* 
   if (length < 2 || std::strcmp(path + length - 2, "/*") != 0)
     return nullptr;
   path[length - 2] = 0;
+  ++search_opens;
   const int directory = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory < 0)
     return nullptr;
@@ -200,6 +203,19 @@ bool directory_search_failed(const DirectorySearch* search) {
 void close_directory_search(DirectorySearch* search) {
   close(search->directory);
   delete search;
+}
+
+bool directory_search_identity(const DirectorySearch* search, DirectoryIdentity* identity) {
+  struct stat status;
+  if (fstat(search->directory, &status) != 0)
+    return false;
+  identity->device = std::uint64_t(status.st_dev);
+  identity->node = std::uint64_t(status.st_ino);
+  return true;
+}
+
+long directory_search_opens() {
+  return search_opens;
 }
 
 namespace {

@@ -6,3 +6,6 @@
 enum class RenameWay { no_replace_flag, link_or_reservation, reservation };
 
 void force_rename_way(RenameWay way);
+
+// How many directories open_directory_search was asked to open so far.
+long directory_search_opens();
