@@ -82,7 +82,8 @@ void print_rename_error(int error) {
     std::printf("Error on rename! ErrNo:%d %s\n", error,
                 error == EEXIST ? "(Target file exists)" : std::strerror(error));
   } else {
-    std::printf("Error on rename! ErrNo:%d %s", error, error == EEXIST ? "(Target file exists)" : "");
+    std::printf("Error on rename! ErrNo:%d %s", error,
+                error == EEXIST ? "(Target file exists)" : "");
   }
   std::fflush(stdout);
 }

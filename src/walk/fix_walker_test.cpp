@@ -66,8 +66,8 @@ TEST_F(FixWalker, ReadsTheDirectoryOnceAndRenamesOneEntryPerPass) {
   fake_add_file(u"top", u"B");
   fake_add_file(u"top", u"A2");
   EXPECT_EQ(walk(), 0);
-  EXPECT_EQ(fake.log, (Log{"open top", "close top", "rename top/A1 -> top/a1",
-                           "rename top/A2 -> top/a2"}));
+  EXPECT_EQ(fake.log,
+            (Log{"open top", "close top", "rename top/A1 -> top/a1", "rename top/A2 -> top/a2"}));
   EXPECT_EQ(output, "top ...\n" + rename_report("top", "A1", "a1") + "top ...\n" +
                         rename_report("top", "A2", "a2") + "top ...\n");
   EXPECT_EQ(fake_names(u"top"), (Names{u"a1", u"B", u"a2"}));
@@ -96,9 +96,9 @@ TEST_F(FixWalker, EachPassPrintsAgainWhatTheSubdirectoriesBeforeTheRenamePrinted
   fake_add_file(u"top/sub", u"A");
   fake_add_file(u"top", u"A");
   EXPECT_EQ(walk(), 0);
-  EXPECT_EQ(fake.log,
-            (Log{"open top", "close top", "open top/sub", "close top/sub", "open top/sub/deeper",
-                 "close top/sub/deeper", "rename top/sub/A -> top/sub/a", "rename top/A -> top/a"}));
+  EXPECT_EQ(fake.log, (Log{"open top", "close top", "open top/sub", "close top/sub",
+                           "open top/sub/deeper", "close top/sub/deeper",
+                           "rename top/sub/A -> top/sub/a", "rename top/A -> top/a"}));
   // The first walk of sub holds its own two passes; the replay, one.
   const std::string sub_done = "top/sub ...\ntop/sub/deeper ...\n";
   EXPECT_EQ(output, "top ...\n" + std::string("top/sub ...\ntop/sub/deeper ...\n") +
@@ -362,7 +362,8 @@ TEST_F(FixWalker, KeepingGoingLeavesAFailedEntryAloneAndReportsItInEveryLaterPas
   const Case cases[] = {
       {EEXIST, "Error on rename! ErrNo:17 (Target file exists)\n"},
       {EACCES, "Error on rename! ErrNo:13 " + std::string(std::strerror(EACCES)) + "\n"},
-      {ENAMETOOLONG, "Error on rename! ErrNo:36 " + std::string(std::strerror(ENAMETOOLONG)) + "\n"},
+      {ENAMETOOLONG,
+       "Error on rename! ErrNo:36 " + std::string(std::strerror(ENAMETOOLONG)) + "\n"},
   };
   for (const Case& test : cases) {
     SetUp();
@@ -409,8 +410,8 @@ TEST_F(FixWalker, ACandidateLeftAloneIsReportedAgainAfterTheLineOfDots) {
   output = testing::internal::GetCapturedStdout();
   // The console shows at most 511 bytes of a text.
   const std::string shown = fake_utf8(top).substr(0, console_buffer_size - 1);
-  const std::string too_long = "\n" + rename_report(shown, "A234567", "a234567") +
-                               "\nError, path too long: " + shown + "\n";
+  const std::string too_long =
+      "\n" + rename_report(shown, "A234567", "a234567") + "\nError, path too long: " + shown + "\n";
   EXPECT_EQ(output, "." + too_long + "\n" + rename_report(shown, "A", "a") + "." + too_long);
   EXPECT_EQ(problem_count, 1);
 }
@@ -464,8 +465,8 @@ TEST(NameSettles, GivesUpOnCyclesWhoseLengthsMultiplyBeyondReach) {
   // A long chain that does settle is followed to its end.
   clear_mappings();
   for (int from = 0x100; from < 0x100 + 3000; ++from) {
-    const std::string rule = std::to_string(from >> 8) + "," + std::to_string(from & 0xFF) +
-                             "=>" + std::to_string((from + 1) >> 8) + "," +
+    const std::string rule = std::to_string(from >> 8) + "," + std::to_string(from & 0xFF) + "=>" +
+                             std::to_string((from + 1) >> 8) + "," +
                              std::to_string((from + 1) & 0xFF) + ";";
     ASSERT_TRUE(read_map_line(rule.c_str()));
   }
