@@ -60,19 +60,31 @@ struct WalkedDirectory {
   DirectoryIdentity identity;
 };
 
-enum class Step { next, renamed, stop };
+// A directory on the current path: its listing, the entry in hand, and what
+// a new pass of it prints up to that entry (which is, once it is done, what
+// a later walk of it prints).
+struct Level {
+  Listing listing;
+  Replay printed;
+  std::size_t index = 0;
+  int path_length = 0;
+  WalkedDirectory walked{false, {0, 0}};
+};
+
+enum class Step { next, renamed, descend, stop };
 
 enum class CandidateOutcome { counted, left_alone, renamed, stop };
 
-// The buffers of one walk, on the heap, so that a level of the tree costs
-// the stack only a few small frames.
+// The state of one walk, on the heap: the levels of the current path are a
+// stack of their own, so that the depth of a tree costs the C++ stack
+// nothing.
 struct Walk {
   char16_t directory[path_capacity];
   char16_t old_path[path_capacity];
   char16_t new_path[path_capacity];
   char16_t new_name[new_name_capacity];
   DirectoryEntry entry;
-  std::vector<WalkedDirectory> current_path;
+  std::vector<std::unique_ptr<Level>> levels;
   // Only a real run starts passes again; a dry run keeps nothing.
   bool replays;
 };
@@ -216,7 +228,8 @@ void add_listed(Listing& listing, const DirectoryEntry& entry) {
 }
 
 bool is_on_current_path(const Walk& walk, const WalkedDirectory& directory) {
-  for (const WalkedDirectory& walked : walk.current_path) {
+  for (const std::unique_ptr<Level>& level : walk.levels) {
+    const WalkedDirectory& walked = level->walked;
     if (directory.known && walked.known && walked.identity.device == directory.identity.device &&
         walked.identity.node == directory.identity.node) {
       return true;
@@ -225,79 +238,111 @@ bool is_on_current_path(const Walk& walk, const WalkedDirectory& directory) {
   return false;
 }
 
-// Reads every entry of walk.directory into the listing and closes the search
-// before anything below it is walked, so that a walk holds one search at a
-// time. The search is opened before the progress output, so that a
-// directory that the walk is already in is turned away without it.
-std::int32_t read_listing(Walk& walk, Listing& listing, std::string* keep) {
+std::string* kept_text(const Walk& walk, Level& level) {
+  return walk.replays ? &level.printed.text : nullptr;
+}
+
+// Reads every entry of walk.directory into the level's listing and closes
+// the search before anything below it is walked, so that a walk holds one
+// search at a time. The search is opened before the progress output, so
+// that a directory that the walk is already in is turned away without it.
+bool read_listing(Walk& walk, Level& level) {
+  std::string* keep = kept_text(walk, level);
   char16_t* pattern = walk.new_path;
   DirectorySearch* search = nullptr;
   if (make_search_pattern(walk.directory, pattern))
     search = open_directory_search(pattern, &walk.entry);
-  WalkedDirectory walked{false, {0, 0}};
   if (search != nullptr)
-    walked.known = directory_search_identity(search, &walked.identity);
-  if (is_on_current_path(walk, walked)) {
+    level.walked.known = directory_search_identity(search, &level.walked.identity);
+  if (is_on_current_path(walk, level.walked)) {
     close_directory_search(search);
     put_error(keep, "Error, directory loop: ", walk.directory);
     ++problem_count;
-    return -1;
+    return false;
   }
   print_progress(walk.directory, keep);
   if (search == nullptr) {
     put_error(keep, "Error, reading directory: ", walk.directory);
     ++problem_count;
-    return -1;
+    return false;
   }
   do {
-    add_listed(listing, walk.entry);
+    add_listed(level.listing, walk.entry);
+    note_entry_looked_at();
   } while (next_directory_entry(search, &walk.entry));
-  listing.read_failed = directory_search_failed(search);
+  level.listing.read_failed = directory_search_failed(search);
   close_directory_search(search);
   note_directory_walked();
-  walk.current_path.push_back(walked);
-  return 0;
+  return true;
 }
 
-std::int32_t walk_directory(Walk& walk, std::unique_ptr<Replay>* replay);
+// What a directory printed goes to its parent's record, where a later pass
+// of the parent prints it again; nothing is kept of a directory that prints
+// nothing.
+void hand_to_parent(Walk& walk, Replay& printed) {
+  if (!walk.replays || walk.levels.empty() || (printed.text.empty() && printed.nested.empty()))
+    return;
+  printed.text.shrink_to_fit();
+  printed.nested.shrink_to_fit();
+  Replay& parent = walk.levels.back()->printed;
+  parent.nested.push_back({parent.text.size(), std::make_unique<Replay>(std::move(printed))});
+}
 
-Step descend(Walk& walk, const char16_t* name, Replay& printed) {
-  std::string* keep = walk.replays ? &printed.text : nullptr;
-  // The subdirectory's own search pattern needs two units more.
+// Starts the walk of walk.directory: a new level on the stack, or false when
+// it cannot be walked.
+bool enter_directory(Walk& walk) {
+  auto level = std::make_unique<Level>();
+  level->path_length = text_length(walk.directory);
+  if (!read_listing(walk, *level)) {
+    hand_to_parent(walk, level->printed);
+    return false;
+  }
+  walk.levels.push_back(std::move(level));
+  return true;
+}
+
+// Ends the walk of the innermost directory, once its last pass is done.
+void leave_directory(Walk& walk) {
+  std::unique_ptr<Level> level = std::move(walk.levels.back());
+  walk.levels.pop_back();
+  // A search that failed part way ends every pass that reaches its end.
+  if (level->listing.read_failed) {
+    put_error(kept_text(walk, *level), "Error, reading directory: ", walk.directory);
+    ++problem_count;
+  }
+  hand_to_parent(walk, level->printed);
+  if (!walk.levels.empty())
+    walk.directory[walk.levels.back()->path_length] = 0;
+}
+
+// Takes walk.directory down to the subdirectory, unless its path or its
+// search pattern (two units more) would not fit.
+bool step_down(Walk& walk, Level& level, const char16_t* name) {
   if (!join_path(walk.directory, name, walk.old_path) ||
       text_length(walk.old_path) + 2 >= path_capacity) {
-    print_path_too_long(walk, name, keep);
-    return Step::next;
+    print_path_too_long(walk, name, kept_text(walk, level));
+    return false;
   }
-  const int length = text_length(walk.directory);
   copy_text(walk.old_path, walk.directory);
-  std::unique_ptr<Replay> walked;
-  const std::int32_t result = walk_directory(walk, walk.replays ? &walked : nullptr);
-  walk.directory[length] = 0;
-  if (result == walk_failed)
-    return Step::stop;
-  if (walked != nullptr)
-    printed.nested.push_back({printed.text.size(), std::move(walked)});
-  return Step::next;
+  return true;
 }
 
-// Handles one entry as the pass in hand meets it. What the entry prints goes
-// into printed when a later pass would print it again: the report of a
-// candidate left alone and its error, a subdirectory's walk once it is done.
-Step handle_entry(Walk& walk, Listing& listing, std::size_t index, Replay& printed) {
-  const ListedEntry entry = listing.entries[index];
+// Handles the level's entry in hand as the pass meets it. What the entry
+// prints goes into the level's record when a later pass prints it again: the
+// report of a candidate left alone and its error.
+Step handle_entry(Walk& walk, Level& level) {
+  const ListedEntry entry = level.listing.entries[level.index];
   if ((entry.attributes & attribute_device) != 0)
     return Step::next;
-  const char16_t* name = listing.names.data() + entry.name_at;
+  const char16_t* name = level.listing.names.data() + entry.name_at;
   make_new_name(name, walk.new_name);
   if (!same_text(walk.new_name, name)) {
-    std::string* keep = walk.replays ? &printed.text : nullptr;
-    const std::size_t before = printed.text.size();
-    const CandidateOutcome outcome = handle_candidate(walk, name, keep);
+    const std::size_t before = level.printed.text.size();
+    const CandidateOutcome outcome = handle_candidate(walk, name, kept_text(walk, level));
     if (outcome == CandidateOutcome::renamed) {
       // The next pass prints the entry's report anew, under its new name.
-      printed.text.resize(before);
-      rename_listed(listing, index, walk.new_name);
+      level.printed.text.resize(before);
+      rename_listed(level.listing, level.index, walk.new_name);
       return Step::renamed;
     }
     if (outcome == CandidateOutcome::stop)
@@ -305,51 +350,32 @@ Step handle_entry(Walk& walk, Listing& listing, std::size_t index, Replay& print
     if (outcome == CandidateOutcome::left_alone)
       return Step::next;
   }
-  if (!is_walked_into(entry.attributes, name))
+  if (!is_walked_into(entry.attributes, name) || !step_down(walk, level, name))
     return Step::next;
-  return descend(walk, name, printed);
+  return Step::descend;
 }
 
-std::int32_t walk_entries(Walk& walk, Listing& listing, Replay& printed) {
-  for (std::size_t index = 0; index < listing.entries.size(); ++index) {
-    note_entry_looked_at();
-    Step step = Step::next;
-    while ((step = handle_entry(walk, listing, index, printed)) == Step::renamed) {
-      // The next pass, up to the renamed entry, which it meets again.
-      print_replay(printed);
-      std::fflush(stdout);
+std::int32_t walk_levels(Walk& walk) {
+  while (!walk.levels.empty()) {
+    Level& level = *walk.levels.back();
+    if (level.index == level.listing.entries.size()) {
+      leave_directory(walk);
+      continue;
     }
+    const Step step = handle_entry(walk, level);
     if (step == Step::stop)
       return walk_failed;
+    if (step == Step::renamed) {
+      // The next pass, up to the renamed entry, which it meets again.
+      print_replay(level.printed);
+      std::fflush(stdout);
+      continue;
+    }
+    ++level.index;
+    if (step == Step::descend && !enter_directory(walk))
+      walk.directory[level.path_length] = 0;
   }
   return 0;
-}
-
-// Walks walk.directory with every pass that its renames call for. With
-// replay given, hands back what a later walk of it prints, or nothing when
-// that is nothing.
-std::int32_t walk_directory(Walk& walk, std::unique_ptr<Replay>* replay) {
-  Replay printed;
-  std::string* keep = walk.replays ? &printed.text : nullptr;
-  Listing listing;
-  std::int32_t result = read_listing(walk, listing, keep);
-  if (result == 0) {
-    result = walk_entries(walk, listing, printed);
-    walk.current_path.pop_back();
-    if (result == walk_failed)
-      return result;
-    // A search that failed part way ends every pass that reaches its end.
-    if (listing.read_failed) {
-      put_error(keep, "Error, reading directory: ", walk.directory);
-      ++problem_count;
-    }
-  }
-  if (replay != nullptr && (!printed.text.empty() || !printed.nested.empty())) {
-    printed.text.shrink_to_fit();
-    printed.nested.shrink_to_fit();
-    *replay = std::make_unique<Replay>(std::move(printed));
-  }
-  return result;
 }
 
 }  // namespace
@@ -394,7 +420,7 @@ std::int32_t fix_directory(const char16_t* directory) {
     return -1;
   }
   copy_text(directory, walk->directory);
-  const std::int32_t result = walk_directory(*walk, nullptr);
+  const std::int32_t result = enter_directory(*walk) ? walk_levels(*walk) : -1;
   std::fflush(stdout);
   return result;
 }
