@@ -179,6 +179,8 @@ bool directory_search_identity(const DirectorySearch* search, DirectoryIdentity*
 
 int rename_entry(const char16_t* old_path, const char16_t* new_path) {
   fake.log.push_back("rename " + fake_utf8(old_path) + " -> " + fake_utf8(new_path));
+  if (fake.before_rename)
+    fake.before_rename();
   int error = 0;
   if (should_fail(FakeOperation::rename, &error))
     return error;

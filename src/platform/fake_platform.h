@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,6 +49,8 @@ struct FakeFileSystem {
   std::map<FakeOperation, int> calls;
   int open_searches = 0;
   int most_open_searches = 0;
+  // Called at the start of every rename, for tests that look at the moment.
+  std::function<void()> before_rename;
   std::uint64_t last_identity = 0;
   std::int32_t last_code_page = 0;
 };

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -153,6 +154,48 @@ TEST_F(PosixPlatform, SearchTellsADirectoryReachedAgainThroughAnotherPath) {
   EXPECT_EQ(identity("link"), identity("d"));
   EXPECT_EQ(identity("d/."), identity("d"));
   EXPECT_NE(identity("e"), identity("d"));
+}
+
+int open_descriptors() {
+  int count = 0;
+  DIR* descriptors = opendir("/proc/self/fd");
+  while (readdir(descriptors) != nullptr)
+    ++count;
+  closedir(descriptors);
+  return count;
+}
+
+TEST_F(PosixPlatform, DirectoriesKeptOpenNeverStandForWhatARenameMoved) {
+  ASSERT_EQ(mkdir((root + "/a").c_str(), 0700), 0);
+  make_file("a/old", "x");
+  ASSERT_EQ(mkdir((root + "/p").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((root + "/p/q").c_str(), 0700), 0);
+  make_file("p/q/x", "x");
+  EXPECT_EQ(list(root + "/a").count("old"), 1u);
+  EXPECT_EQ(rename("a/old", "a/older"), 0);  // a is now open for renames too
+  EXPECT_EQ(rename("a", "b"), 0);
+  ASSERT_EQ(mkdir((root + "/a").c_str(), 0700), 0);
+  make_file("a/new", "x");
+  EXPECT_EQ(rename("a/new", "a/newer"), 0) << "the rename went to the moved directory";
+  EXPECT_EQ(list(root + "/a").count("newer"), 1u);
+  EXPECT_EQ(access((root + "/b/older").c_str(), F_OK), 0);
+  EXPECT_EQ(list(root + "/p/q").count("x"), 1u);
+  EXPECT_EQ(rename("p/q/x", "p/q/y"), 0);
+  EXPECT_EQ(rename("p", "r"), 0);
+  EXPECT_EQ(rename("p/q/y", "p/q/z"), ENOENT) << "a rename went through the moved directory";
+  EXPECT_EQ(rename("r/q/y", "r/q/z"), 0);
+}
+
+TEST_F(PosixPlatform, AWalkKeepsAFewDescriptorsWhateverItsLength) {
+  const int before = open_descriptors();
+  for (int i = 0; i < 50; ++i) {
+    const std::string name = "d" + std::to_string(i);
+    ASSERT_EQ(mkdir((root + "/" + name).c_str(), 0700), 0);
+    make_file(name + "/f", "x");
+    list(root + "/" + name);
+    EXPECT_EQ(rename(name + "/f", name + "/g"), 0);
+  }
+  EXPECT_LE(open_descriptors() - before, 4);
 }
 
 TEST_F(PosixPlatform, ARealRunOpensEachDirectoryOnce) {

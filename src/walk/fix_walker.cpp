@@ -66,6 +66,8 @@ struct WalkedDirectory {
 struct Level {
   Listing listing;
   Replay printed;
+  // The directory's path as the console shows it, converted once.
+  char shown[console_buffer_size];
   std::size_t index = 0;
   int path_length = 0;
   WalkedDirectory walked{false, {0, 0}};
@@ -111,17 +113,20 @@ void end_line_of_dots(std::string* keep) {
     put(keep, "\n");
 }
 
-// An error line of the walk, flushed so that an interrupted run shows it
-// whole.
-void put_error(std::string* keep, const char* before, const char16_t* text) {
+// An error line of the walk about a path that the console shows so, flushed
+// so that an interrupted run shows it whole.
+void put_error(std::string* keep, const char* before, const char* shown) {
   end_line_of_dots(keep);
-  put_text(keep, before, text, "\n");
+  put(keep, before);
+  put(keep, shown);
+  put(keep, "\n");
   std::fflush(stdout);
 }
 
-void print_progress(const char16_t* directory, std::string* keep) {
+void print_progress(const char* shown_directory, std::string* keep) {
   if (settings.verbosity >= 1) {
-    put_text(keep, "", directory, " ...\n");
+    put(keep, shown_directory);
+    put(keep, " ...\n");
   } else if (settings.progress_dots != 0) {
     put(keep, ".");
   }
@@ -129,7 +134,9 @@ void print_progress(const char16_t* directory, std::string* keep) {
 
 void print_path_too_long(Walk& walk, const char16_t* name, std::string* keep) {
   join_path_for_display(walk.directory, name, walk.old_path);
-  put_error(keep, "Error, path too long: ", walk.old_path);
+  char shown[console_buffer_size];
+  encode_for_console(walk.old_path, shown);
+  put_error(keep, "Error, path too long: ", shown);
   ++problem_count;
 }
 
@@ -154,9 +161,12 @@ void print_replay(const Replay& replay) {
   std::fwrite(replay.text.data() + from, 1, replay.text.size() - from, stdout);
 }
 
-void report_candidate(const Walk& walk, const char16_t* name, std::string* keep) {
+void report_candidate(const Walk& walk, const char* shown_directory, const char16_t* name,
+                      std::string* keep) {
   end_line_of_dots(keep);
-  put_text(keep, "Rename in \"", walk.directory, "\"\n");
+  put(keep, "Rename in \"");
+  put(keep, shown_directory);
+  put(keep, "\"\n");
   put_text(keep, " \"", name, "\" -> ");
   put_text(keep, "\"", walk.new_name, "\"\n");
   std::fflush(stdout);
@@ -193,8 +203,9 @@ CandidateOutcome rename_step(Walk& walk, const char16_t* name, std::string* keep
   return CandidateOutcome::renamed;
 }
 
-CandidateOutcome handle_candidate(Walk& walk, const char16_t* name, std::string* keep) {
-  report_candidate(walk, name, keep);
+CandidateOutcome handle_candidate(Walk& walk, const char* shown_directory, const char16_t* name,
+                                  std::string* keep) {
+  report_candidate(walk, shown_directory, name, keep);
   if (settings.apply_changes == 0) {
     ++would_fix_count;
     return CandidateOutcome::counted;
@@ -256,13 +267,13 @@ bool read_listing(Walk& walk, Level& level) {
     level.walked.known = directory_search_identity(search, &level.walked.identity);
   if (is_on_current_path(walk, level.walked)) {
     close_directory_search(search);
-    put_error(keep, "Error, directory loop: ", walk.directory);
+    put_error(keep, "Error, directory loop: ", level.shown);
     ++problem_count;
     return false;
   }
-  print_progress(walk.directory, keep);
+  print_progress(level.shown, keep);
   if (search == nullptr) {
-    put_error(keep, "Error, reading directory: ", walk.directory);
+    put_error(keep, "Error, reading directory: ", level.shown);
     ++problem_count;
     return false;
   }
@@ -293,6 +304,7 @@ void hand_to_parent(Walk& walk, Replay& printed) {
 bool enter_directory(Walk& walk) {
   auto level = std::make_unique<Level>();
   level->path_length = text_length(walk.directory);
+  encode_for_console(walk.directory, level->shown);
   if (!read_listing(walk, *level)) {
     hand_to_parent(walk, level->printed);
     return false;
@@ -307,7 +319,7 @@ void leave_directory(Walk& walk) {
   walk.levels.pop_back();
   // A search that failed part way ends every pass that reaches its end.
   if (level->listing.read_failed) {
-    put_error(kept_text(walk, *level), "Error, reading directory: ", walk.directory);
+    put_error(kept_text(walk, *level), "Error, reading directory: ", level->shown);
     ++problem_count;
   }
   hand_to_parent(walk, level->printed);
@@ -338,7 +350,8 @@ Step handle_entry(Walk& walk, Level& level) {
   make_new_name(name, walk.new_name);
   if (!same_text(walk.new_name, name)) {
     const std::size_t before = level.printed.text.size();
-    const CandidateOutcome outcome = handle_candidate(walk, name, kept_text(walk, level));
+    const CandidateOutcome outcome =
+        handle_candidate(walk, level.shown, name, kept_text(walk, level));
     if (outcome == CandidateOutcome::renamed) {
       // The next pass prints the entry's report anew, under its new name.
       level.printed.text.resize(before);
@@ -414,8 +427,10 @@ std::int32_t fix_directory(const char16_t* directory) {
   walk->replays = settings.apply_changes != 0;
   // A top directory too long for its search cannot be read.
   if (text_length(directory) >= path_capacity) {
-    print_progress(directory, nullptr);
-    put_error(nullptr, "Error, reading directory: ", directory);
+    char shown[console_buffer_size];
+    encode_for_console(directory, shown);
+    print_progress(shown, nullptr);
+    put_error(nullptr, "Error, reading directory: ", shown);
     ++problem_count;
     return -1;
   }

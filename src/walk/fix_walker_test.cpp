@@ -1,6 +1,7 @@
 #include "walk/fix_walker.h"
 
 #include <gtest/gtest.h>
+#include <stdio_ext.h>
 
 #include <cerrno>
 #include <cstring>
@@ -414,6 +415,21 @@ TEST_F(FixWalker, ACandidateLeftAloneIsReportedAgainAfterTheLineOfDots) {
       "\n" + rename_report(shown, "A234567", "a234567") + "\nError, path too long: " + shown + "\n";
   EXPECT_EQ(output, "." + too_long + "\n" + rename_report(shown, "A", "a") + "." + too_long);
   EXPECT_EQ(problem_count, 1);
+}
+
+TEST_F(FixWalker, EveryReportAndErrorIsOutBeforeTheNextRename) {
+  rules({"0,65=>0,97;"});
+  settings.recursive = 1;
+  settings.keep_going = 1;
+  settings.progress_dots = 1;
+  fake_add_file(u"top", u"A1");
+  fake.directories[u"top"].entries.back().rename_error = EACCES;
+  fake_add_directory(u"top/A2");
+  fake_add_file(u"top/A2", u"A3");
+  std::vector<std::size_t> pending;
+  fake.before_rename = [&] { pending.push_back(__fpending(stdout)); };
+  EXPECT_EQ(walk(), 0);
+  EXPECT_EQ(pending, (std::vector<std::size_t>{0, 0, 0}));
 }
 
 TEST(NameSettles, FindsFixedPointsAndCycles) {
