@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,6 +28,15 @@ std::string describe(const WalkerSwitches& switches) {
                                     : "") +
          (switches.dots ? "Dots" : "") + (switches.keep_going ? "KeepGoing" : "");
 }
+
+}  // namespace
+
+// Names the switches in the test's output instead of dumping their bytes.
+void PrintTo(const WalkerSwitches& switches, std::ostream* out) {
+  *out << describe(switches);
+}
+
+namespace {
 
 class FixWalkerDifferential : public testing::TestWithParam<WalkerSwitches> {};
 
