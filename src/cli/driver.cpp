@@ -60,11 +60,8 @@ int run_fix(const ArgumentTexts& texts) {
     print_mapping_table();
   char16_t wide_directory[wide_directory_size];
   argument_to_utf16(texts.directory_text, wide_directory, wide_directory_size);
-  std::int32_t result = 0;
   start_progress(true);
-  do {
-    result = fix_directory(wide_directory);
-  } while (result > 0);
+  const std::int32_t result = fix_directory(wide_directory);
   finish_progress();
   const bool journal_kept = close_journal();
   if (result == walk_failed)

@@ -78,7 +78,9 @@ void fake_reset() {
 }
 
 void fake_add_directory(const std::u16string& path) {
-  fake.directories[path].entries = {{u".", attribute_directory}, {u"..", attribute_directory}};
+  FakeDirectory& directory = fake.directories[path];
+  directory.entries = {{u".", attribute_directory}, {u"..", attribute_directory}};
+  directory.identity = ++fake.last_identity;
   std::u16string parent;
   std::u16string name;
   split_path(path, &parent, &name);
@@ -189,12 +191,14 @@ DirectorySearch* open_directory_search(const char16_t* pattern, DirectoryEntry* 
   int error = 0;
   auto found = fake.directories.find(directory);
   if (should_fail(FakeOperation::open, &error) || found == fake.directories.end() ||
-      found->second.entries.empty()) {
+      found->second.entries.empty() || found->second.readable_entries == 0) {
     fake.log.push_back("open failed " + fake_utf8(directory));
     return nullptr;
   }
   fake.log.push_back("open " + fake_utf8(directory));
   ++fake.open_searches;
+  if (fake.open_searches > fake.most_open_searches)
+    fake.most_open_searches = fake.open_searches;
   const FakeEntry& first = found->second.entries[0];
   entry->attributes = first.attributes;
   copy_name(first.name, entry->name);
@@ -207,7 +211,12 @@ bool next_directory_entry(DirectorySearch* search, DirectoryEntry* entry) {
     search->failed = true;
     return false;
   }
-  const std::vector<FakeEntry>& entries = fake.directories[search->directory].entries;
+  const FakeDirectory& directory = fake.directories[search->directory];
+  const std::vector<FakeEntry>& entries = directory.entries;
+  if (directory.readable_entries >= 0 && search->position >= size_t(directory.readable_entries)) {
+    search->failed = true;
+    return false;
+  }
   if (search->position >= entries.size())
     return false;
   const FakeEntry& next = entries[search->position++];
@@ -226,6 +235,15 @@ void close_directory_search(DirectorySearch* search) {
   delete search;
 }
 
+bool directory_search_identity(const DirectorySearch* search, DirectoryIdentity* identity) {
+  const std::uint64_t node = fake.directories[search->directory].identity;
+  if (node == no_fake_identity)
+    return false;
+  identity->device = 1;
+  identity->node = node;
+  return true;
+}
+
 int rename_entry(const char16_t* old_path, const char16_t* new_path) {
   if (fake.before_rename)
     fake.before_rename();
@@ -239,6 +257,11 @@ int rename_entry(const char16_t* old_path, const char16_t* new_path) {
   FakeEntry* entry = find_entry(old_directory, old_name);
   if (entry == nullptr)
     return ENOENT;
+  // As Linux does: "." and ".." name directories that are in use.
+  if (is_dot_name(old_name.c_str()))
+    return EBUSY;
+  if (entry->rename_error != 0)
+    return entry->rename_error;
   if (find_entry(new_directory, new_name) != nullptr)
     return EEXIST;
   if (old_directory != new_directory)

@@ -1,6 +1,10 @@
 // An in-memory file system behind the platform interface, for unit tests. It
 // records every search opened and closed and every rename, and can fail the
-// Nth call of an operation with a chosen errno.
+// Nth call of an operation with a chosen errno. A renamed entry keeps its
+// place in its directory, so a later search delivers it where its old name
+// was. Failures that must hit every pass alike (a directory that stops
+// reading, an entry that refuses its rename) belong to the directory or the
+// entry instead of to a call number.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +17,21 @@
 struct FakeEntry {
   std::u16string name;
   std::uint32_t attributes;
+  // When not 0, every rename of this entry fails with this errno.
+  int rename_error = 0;
 };
+
+// A search's identity when none is set: the platform cannot tell.
+inline constexpr std::uint64_t no_fake_identity = 0;
 
 struct FakeDirectory {
   std::vector<FakeEntry> entries;
+  // Directories that share an identity are one directory reached by two
+  // paths, as through a bind mount.
+  std::uint64_t identity = no_fake_identity;
+  // When not negative, every search delivers this many entries and then
+  // fails; with 0 the search cannot be opened.
+  int readable_entries = -1;
 };
 
 enum class FakeOperation { open, next, rename, create, write, sync };
@@ -34,14 +49,15 @@ struct FakeFileSystem {
   std::vector<FakeFailure> failures;
   std::map<FakeOperation, int> calls;
   int open_searches = 0;
+  int most_open_searches = 0;
+  // Called at the start of every rename, for tests that look at the moment.
+  std::function<void()> before_rename;
+  std::uint64_t last_identity = 0;
   std::int32_t last_code_page = 0;
   // Code pages that can_convert_to_code_page refuses; every other is taken.
   std::set<std::int32_t> unconvertible_code_pages;
   bool output_is_terminal = false;
   bool error_is_terminal = false;
-  // Called at the start of every rename, to look at the world as it stands
-  // right before the rename is made.
-  std::function<void()> before_rename;
   // The files that create_new_file made, by path: what reached them, and
   // each write that reached any of them, in order.
   std::map<std::string, std::string> files;
@@ -51,7 +67,8 @@ struct FakeFileSystem {
 extern FakeFileSystem fake;
 
 void fake_reset();
-// Adds a directory with "." and ".." and enters it in its parent, if any.
+// Adds a directory with "." and "..", a fresh identity, and enters it in its
+// parent, if any.
 void fake_add_directory(const std::u16string& path);
 void fake_add_file(const std::u16string& directory, const std::u16string& name,
                    std::uint32_t attributes = 0);

@@ -70,6 +70,18 @@ bool directory_search_failed(const DirectorySearch* search);
 
 void close_directory_search(DirectorySearch* search);
 
+// What tells one directory apart from every other while the run lasts: the
+// same directory reached by two paths (a bind mount) has the same identity.
+struct DirectoryIdentity {
+  std::uint64_t device;
+  std::uint64_t node;
+};
+
+// The identity of the directory that an open search reads; false where the
+// platform cannot tell (Windows, where a walk never enters a reparse point and
+// so never comes back to a directory it is in).
+bool directory_search_identity(const DirectorySearch* search, DirectoryIdentity* identity);
+
 // Renames an entry and never replaces an existing one. Returns 0 on success,
 // else an errno value (EEXIST when the new name is taken).
 int rename_entry(const char16_t* old_path, const char16_t* new_path);

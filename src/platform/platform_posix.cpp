@@ -27,6 +27,8 @@ constexpr int path_bytes_capacity = 4096;
 RenameWay rename_way = RenameWay::no_replace_flag;
 RenameWindowHook rename_window_hook = nullptr;
 
+long search_opens = 0;
+
 struct CodePageName {
   int code_page;
   const char* iconv_name;
@@ -131,11 +133,107 @@ bool standard_error_is_terminal() {
   return isatty(STDERR_FILENO) == 1;
 }
 
+namespace {
+
+// A few directories kept open by their path after their search or a rename
+// in them, since a walk goes from a directory to its subdirectories and
+// renames entry after entry in one directory: opening "P/name" or renaming
+// in P then looks up one name, not every component of a long path. Every
+// rename forgets what it may have moved.
+constexpr int kept_directory_count = 4;
+
+struct KeptDirectory {
+  int descriptor = -1;
+  std::size_t length = 0;
+  std::uint64_t used = 0;
+  char path[path_bytes_capacity];
+};
+
+KeptDirectory kept_directories[kept_directory_count];
+std::uint64_t kept_clock = 0;
+
+bool is_plain_name(const char* name) {
+  return name[0] != 0 && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
+}
+
+KeptDirectory* find_kept(const char* path, std::size_t length) {
+  for (KeptDirectory& kept : kept_directories) {
+    if (kept.descriptor >= 0 && kept.length == length && std::memcmp(kept.path, path, length) == 0)
+      return &kept;
+  }
+  return nullptr;
+}
+
+// Keeps the descriptor of the directory named by the first length bytes of
+// path, in place of the one used longest ago.
+void keep_directory(const char* path, std::size_t length, int descriptor) {
+  KeptDirectory* slot = find_kept(path, length);
+  if (slot == nullptr) {
+    slot = &kept_directories[0];
+    for (KeptDirectory& kept : kept_directories) {
+      if (kept.descriptor < 0 || kept.used < slot->used)
+        slot = &kept;
+    }
+  }
+  if (slot->descriptor >= 0)
+    close(slot->descriptor);
+  slot->descriptor = descriptor;
+  slot->length = length;
+  std::memcpy(slot->path, path, length);
+  slot->path[length] = 0;
+  slot->used = ++kept_clock;
+}
+
+// The descriptor of the directory named by the first length bytes of path
+// ("/" when there are none), opened and kept when it is not yet.
+int kept_directory(const char* path, std::size_t length) {
+  if (KeptDirectory* kept = find_kept(path, length)) {
+    kept->used = ++kept_clock;
+    return kept->descriptor;
+  }
+  char directory[path_bytes_capacity];
+  std::memcpy(directory, path, length);
+  directory[length] = 0;
+  const int descriptor = open(length == 0 ? "/" : directory, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor >= 0)
+    keep_directory(path, length, descriptor);
+  return descriptor;
+}
+
+// Forgets every kept directory at or below the path.
+void forget_kept_below(const char* path) {
+  const std::size_t length = std::strlen(path);
+  for (KeptDirectory& kept : kept_directories) {
+    if (kept.descriptor >= 0 && kept.length >= length &&
+        std::memcmp(kept.path, path, length) == 0 &&
+        (kept.length == length || kept.path[length] == '/')) {
+      close(kept.descriptor);
+      kept.descriptor = -1;
+    }
+  }
+}
+
+// Opens the directory for reading, through its parent when that is kept.
+int open_directory(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  if (slash != nullptr && is_plain_name(slash + 1)) {
+    if (KeptDirectory* parent = find_kept(path, std::size_t(slash - path))) {
+      parent->used = ++kept_clock;
+      return openat(parent->descriptor, slash + 1, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+  }
+  return open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+}  // namespace
+
 // The entries are read with getdents64 into a buffer of the search's own:
 // no fstat at the start, as opendir makes, and a pass that ends early reads
 // no more than it needs.
 struct DirectorySearch {
   int directory;
+  std::size_t path_length;
+  char path[path_bytes_capacity];
   bool failed;
   long filled;
   long offset;
@@ -191,11 +289,14 @@ DirectorySearch* open_directory_search(const char16_t* pattern, DirectoryEntry* 
   if (length < 2 || std::strcmp(path + length - 2, "/*") != 0)
     return nullptr;
   path[length - 2] = 0;
-  const int directory = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ++search_opens;
+  const int directory = open_directory(path);
   if (directory < 0)
     return nullptr;
   auto* search = new DirectorySearch;
   search->directory = directory;
+  search->path_length = length - 2;
+  std::memcpy(search->path, path, length - 1);
   search->failed = false;
   search->filled = 0;
   search->offset = 0;
@@ -215,8 +316,21 @@ bool directory_search_failed(const DirectorySearch* search) {
 }
 
 void close_directory_search(DirectorySearch* search) {
-  close(search->directory);
+  keep_directory(search->path, search->path_length, search->directory);
   delete search;
+}
+
+bool directory_search_identity(const DirectorySearch* search, DirectoryIdentity* identity) {
+  struct stat status;
+  if (fstat(search->directory, &status) != 0)
+    return false;
+  identity->device = std::uint64_t(status.st_dev);
+  identity->node = std::uint64_t(status.st_ino);
+  return true;
+}
+
+long directory_search_opens() {
+  return search_opens;
 }
 
 namespace {
@@ -309,6 +423,27 @@ bool flag_refused(int error) {
 
 }  // namespace
 
+namespace {
+
+// renameat2 with RENAME_NOREPLACE, through the open directory when both
+// paths name entries of the same one.
+int rename_no_replace(const char* old_path, const char* new_path) {
+  const char* old_slash = std::strrchr(old_path, '/');
+  const char* new_slash = std::strrchr(new_path, '/');
+  int directory = -1;
+  if (old_slash != nullptr && new_slash != nullptr &&
+      old_slash - old_path == new_slash - new_path &&
+      std::memcmp(old_path, new_path, std::size_t(old_slash - old_path)) == 0 &&
+      is_plain_name(old_slash + 1) && is_plain_name(new_slash + 1)) {
+    directory = kept_directory(old_path, std::size_t(old_slash - old_path));
+  }
+  if (directory < 0)
+    return renameat2(AT_FDCWD, old_path, AT_FDCWD, new_path, RENAME_NOREPLACE);
+  return renameat2(directory, old_slash + 1, directory, new_slash + 1, RENAME_NOREPLACE);
+}
+
+}  // namespace
+
 void force_rename_way(RenameWay way) {
   rename_way = way;
 }
@@ -322,8 +457,10 @@ int rename_entry(const char16_t* old_path, const char16_t* new_path) {
   char new_bytes[path_bytes_capacity];
   if (!path_to_bytes(old_path, old_bytes) || !path_to_bytes(new_path, new_bytes))
     return EILSEQ;
+  forget_kept_below(old_bytes);
+  forget_kept_below(new_bytes);
   if (rename_way == RenameWay::no_replace_flag) {
-    if (renameat2(AT_FDCWD, old_bytes, AT_FDCWD, new_bytes, RENAME_NOREPLACE) == 0)
+    if (rename_no_replace(old_bytes, new_bytes) == 0)
       return 0;
     const int error = errno;
     if (!flag_refused(error))

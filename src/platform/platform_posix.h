@@ -13,3 +13,6 @@ void force_rename_way(RenameWay way);
 using RenameWindowHook = void (*)(const char* old_path, const char* new_path);
 
 void set_rename_window_hook(RenameWindowHook hook);
+
+// How many directories open_directory_search was asked to open so far.
+long directory_search_opens();

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,9 +11,13 @@
 #include <map>
 #include <string>
 
+#include "mapping/mappings.h"
+#include "mapping/rule_index.h"
 #include "platform/platform.h"
 #include "platform/platform_posix.h"
 #include "platform/utf8_names.h"
+#include "run/settings.h"
+#include "walk/fix_walker.h"
 
 namespace {
 
@@ -146,6 +151,103 @@ TEST_F(PosixPlatform, RenameToANameWithoutByteFormIsRefused) {
             EILSEQ);
   EXPECT_EQ(rename_entry(units(root + "/a").c_str(), (units(root + "/") + u"\xDCE9").c_str()), 0);
   EXPECT_EQ(access((root + "/\xE9").c_str(), F_OK), 0);
+}
+
+TEST_F(PosixPlatform, SearchTellsADirectoryReachedAgainThroughAnotherPath) {
+  ASSERT_EQ(mkdir((root + "/d").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((root + "/e").c_str(), 0700), 0);
+  ASSERT_EQ(symlink("d", (root + "/link").c_str()), 0);
+  auto identity = [&](const std::string& path) {
+    DirectoryEntry entry;
+    DirectorySearch* search =
+        open_directory_search(units(root + "/" + path + "/*").c_str(), &entry);
+    DirectoryIdentity found{0, 0};
+    EXPECT_NE(search, nullptr) << path;
+    if (search != nullptr) {
+      EXPECT_TRUE(directory_search_identity(search, &found));
+      close_directory_search(search);
+    }
+    return std::pair(found.device, found.node);
+  };
+  EXPECT_EQ(identity("link"), identity("d"));
+  EXPECT_EQ(identity("d/."), identity("d"));
+  EXPECT_NE(identity("e"), identity("d"));
+}
+
+int open_descriptors() {
+  int count = 0;
+  DIR* descriptors = opendir("/proc/self/fd");
+  while (readdir(descriptors) != nullptr)
+    ++count;
+  closedir(descriptors);
+  return count;
+}
+
+TEST_F(PosixPlatform, DirectoriesKeptOpenNeverStandForWhatARenameMoved) {
+  ASSERT_EQ(mkdir((root + "/a").c_str(), 0700), 0);
+  make_file("a/old", "x");
+  ASSERT_EQ(mkdir((root + "/p").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((root + "/p/q").c_str(), 0700), 0);
+  make_file("p/q/x", "x");
+  EXPECT_EQ(list(root + "/a").count("old"), 1u);
+  EXPECT_EQ(rename("a/old", "a/older"), 0);  // a is now open for renames too
+  EXPECT_EQ(rename("a", "b"), 0);
+  ASSERT_EQ(mkdir((root + "/a").c_str(), 0700), 0);
+  make_file("a/new", "x");
+  EXPECT_EQ(rename("a/new", "a/newer"), 0) << "the rename went to the moved directory";
+  EXPECT_EQ(list(root + "/a").count("newer"), 1u);
+  EXPECT_EQ(access((root + "/b/older").c_str(), F_OK), 0);
+  EXPECT_EQ(list(root + "/p/q").count("x"), 1u);
+  EXPECT_EQ(rename("p/q/x", "p/q/y"), 0);
+  EXPECT_EQ(rename("p", "r"), 0);
+  EXPECT_EQ(rename("p/q/y", "p/q/z"), ENOENT) << "a rename went through the moved directory";
+  EXPECT_EQ(rename("r/q/y", "r/q/z"), 0);
+}
+
+TEST_F(PosixPlatform, AWalkKeepsAFewDescriptorsWhateverItsLength) {
+  const int before = open_descriptors();
+  for (int i = 0; i < 50; ++i) {
+    const std::string name = "d" + std::to_string(i);
+    ASSERT_EQ(mkdir((root + "/" + name).c_str(), 0700), 0);
+    make_file(name + "/f", "x");
+    list(root + "/" + name);
+    EXPECT_EQ(rename(name + "/f", name + "/g"), 0);
+  }
+  EXPECT_LE(open_descriptors() - before, 4);
+}
+
+TEST_F(PosixPlatform, ARealRunOpensEachDirectoryOnce) {
+  const std::string broken = "caf\xC3\x83\xC2\xA9";  // "cafÃ©"
+  int directories = 1;
+  for (int artist = 0; artist < 3; ++artist) {
+    const std::string artist_path = root + "/" + broken + std::to_string(artist);
+    ASSERT_EQ(mkdir(artist_path.c_str(), 0700), 0);
+    ++directories;
+    for (int album = 0; album < 4; ++album) {
+      const std::string album_path =
+          artist_path + "/" + (album % 2 == 0 ? broken : "plain") + std::to_string(album);
+      ASSERT_EQ(mkdir(album_path.c_str(), 0700), 0);
+      ++directories;
+      for (int track = 0; track < 3; ++track)
+        std::ofstream(album_path + "/" + broken + " " + std::to_string(track) + ".mp3") << track;
+    }
+  }
+  reset_run_state();
+  settings.console_code_page = 65001;
+  settings.recursive = 1;
+  clear_mappings();
+  ASSERT_TRUE(read_map_line("0,195,0,169=>0,233;"));
+  build_rule_index(unit_mappings, pair_mappings);
+  const long opens_before = directory_search_opens();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(fix_directory(units(root).c_str()), 0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(directory_search_opens() - opens_before, directories);
+  EXPECT_EQ(fixed_count, 3 + 3 * 2 + 12 * 3);
+  const std::string fixed = "caf\xC3\xA9";
+  EXPECT_EQ(list(root + "/" + fixed + "2/plain1").count(fixed + " 2.mp3"), 1u);
+  EXPECT_EQ(list(root + "/" + fixed + "0/" + fixed + "2").count(fixed + " 0.mp3"), 1u);
+  clear_mappings();
 }
 
 std::string converted(std::int32_t code_page, const std::u16string& text, int capacity = 512) {

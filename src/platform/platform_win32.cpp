@@ -229,6 +229,12 @@ void close_directory_search(DirectorySearch* search) {
   delete search;
 }
 
+// A walk on Windows never enters a reparse point, the only way back into a
+// directory it is in.
+bool directory_search_identity(const DirectorySearch*, DirectoryIdentity*) {
+  return false;
+}
+
 namespace {
 
 int wide_rename(const wchar_t* old_path, const wchar_t* new_path) {

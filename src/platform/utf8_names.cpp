@@ -153,6 +153,12 @@ bool encode_name_units(const char16_t* text, char* out, int capacity) {
   int written = 0;
   bool escaped = false;
   for (const char16_t* unit = text; *unit != 0;) {
+    if (*unit < 0x80) {  // most paths are mostly ASCII
+      if (written + 4 >= capacity)
+        return false;
+      out[written++] = char(*unit++);
+      continue;
+    }
     char32_t code_point = 0;
     bool lone = false;
     unit += take_character(unit, &code_point, &lone);

@@ -1,139 +1,403 @@
+// A real run renames one entry per pass over its directory, and the pass
+// after a rename starts again from the first entry. Under the delivery order
+// that the walker relies on (a renamed entry comes back at the place of its
+// old name, and nothing else changes the directories) that next pass is
+// known before it starts: its progress, then again what the entries before
+// the renamed one printed in the last pass, then the renamed entry under its
+// new name, then the entries after it. So each directory is read once into
+// a listing, the search is closed, and every later pass is played from what
+// was printed: each directory keeps the text that a new pass of it prints up
+// to the entry in hand, and a subdirectory that is done hands its parent the
+// text that a later walk of it prints, which the parent keeps as it is.
 #include "walk/fix_walker.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "console/console_text.h"
 #include "console/paths.h"
 #include "console/wide_text.h"
 #include "journal/journal.h"
 #include "platform/platform.h"
+#include "run/progress.h"
 #include "run/settings.h"
 #include "walk/new_name.h"
 
 namespace {
 
-constexpr int work_capacity = new_name_capacity;
+struct ListedEntry {
+  std::size_t name_at;
+  std::uint32_t attributes;
+};
 
-enum class EntryOutcome { next, left_alone, renamed, failed };
+// A directory's entries in the order of its search, every name terminated
+// in one buffer.
+struct Listing {
+  std::vector<char16_t> names;
+  std::vector<ListedEntry> entries;
+  bool read_failed = false;
+};
 
-// A message that follows progress dots starts on a line of its own.
-void end_line_of_dots() {
+struct Replay;
+
+struct NestedReplay {
+  std::size_t at;
+  std::unique_ptr<Replay> replay;
+};
+
+// What a part of the walk prints when it is played again: the text, with
+// the texts of subdirectories standing at their places in it.
+struct Replay {
+  std::string text;
+  std::vector<NestedReplay> nested;
+};
+
+struct WalkedDirectory {
+  bool known;
+  DirectoryIdentity identity;
+};
+
+// A directory on the current path: its listing, the entry in hand, and what
+// a new pass of it prints up to that entry (which is, once it is done, what
+// a later walk of it prints).
+struct Level {
+  Listing listing;
+  Replay printed;
+  // The directory's path as the console shows it, converted once.
+  char shown[console_buffer_size];
+  std::size_t index = 0;
+  int path_length = 0;
+  WalkedDirectory walked{false, {0, 0}};
+};
+
+enum class Step { next, renamed, descend, stop };
+
+// A candidate whose rename failed or was refused in a run that keeps going
+// is walked into under its present name, like one of a dry run; one whose
+// path does not fit is left alone.
+enum class CandidateOutcome { counted, refused, left_alone, renamed, stop };
+
+// The state of one walk, on the heap: the levels of the current path are a
+// stack of their own, so that the depth of a tree costs the C++ stack
+// nothing.
+struct Walk {
+  char16_t directory[path_capacity];
+  char16_t old_path[path_capacity];
+  char16_t new_path[path_capacity];
+  char16_t new_name[new_name_capacity];
+  DirectoryEntry entry;
+  std::vector<std::unique_ptr<Level>> levels;
+  // Only a real run starts passes again; a dry run keeps nothing.
+  bool replays;
+};
+
+// Output goes to standard output and, where a later pass prints it again,
+// also into keep.
+void put(std::string* keep, const char* bytes) {
+  const std::size_t size = std::strlen(bytes);
+  std::fwrite(bytes, 1, size, stdout);
+  if (keep != nullptr)
+    keep->append(bytes, size);
+}
+
+void put_text(std::string* keep, const char* before, const char16_t* text, const char* after) {
+  char converted[console_buffer_size];
+  encode_for_console(text, converted);
+  put(keep, before);
+  put(keep, converted);
+  put(keep, after);
+}
+
+void end_line_of_dots(std::string* keep) {
   if (settings.verbosity == 0 && settings.progress_dots != 0)
-    std::putchar('\n');
+    put(keep, "\n");
 }
 
-void print_progress(const char16_t* directory) {
-  if (settings.verbosity >= 1) {
-    print_console("%s ...\n", directory);
-  } else if (settings.progress_dots != 0) {
-    std::putchar('.');
-  }
-}
-
-void print_path_too_long(const char16_t* directory, const char16_t* name) {
-  end_line_of_dots();
-  char16_t shown[path_capacity];
-  join_path_for_display(directory, name, shown);
-  print_console("Error, path too long: %s\n", shown);
-}
-
-void print_rename_error(int error) {
-  std::printf("Error on rename! ErrNo:%d %s", error, error == EEXIST ? "(Target file exists)" : "");
+// An error line of the walk about a path that the console shows so, flushed
+// so that an interrupted run shows it whole.
+void put_error(std::string* keep, const char* before, const char* shown) {
+  end_line_of_dots(keep);
+  put(keep, before);
+  put(keep, shown);
+  put(keep, "\n");
   std::fflush(stdout);
 }
 
-// Writes the new name into work; a candidate is a name that the run changes
-// into a different one. A rule that matched but rewrote a unit into itself
-// leaves the same name, so no candidate.
-bool is_candidate(const char16_t* name, char16_t* work) {
-  make_new_name(name, work);
-  return !same_text(work, name);
-}
-
-void report_candidate(const char16_t* directory, const char16_t* name, const char16_t* new_name) {
-  end_line_of_dots();
-  print_console("Rename in \"%s\"\n", directory);
-  print_console(" \"%s\" -> ", name);
-  print_console("\"%s\"\n", new_name);
-}
-
-EntryOutcome rename_candidate(const char16_t* directory, const char16_t* name,
-                              const char16_t* new_name) {
-  // A new name must name one entry of the same directory.
-  if (!is_valid_entry_name(new_name)) {
-    print_rename_error(EINVAL);
-    return EntryOutcome::failed;
+void print_progress(const char* shown_directory, std::string* keep) {
+  if (settings.verbosity >= 1) {
+    put(keep, shown_directory);
+    put(keep, " ...\n");
+  } else if (settings.progress_dots != 0) {
+    put(keep, ".");
   }
-  if (!name_settles(new_name)) {
-    print_console("Error, rules never settle: \"%s\"\n", name);
+}
+
+void print_path_too_long(Walk& walk, const char16_t* name, std::string* keep) {
+  join_path_for_display(walk.directory, name, walk.old_path);
+  char shown[console_buffer_size];
+  encode_for_console(walk.old_path, shown);
+  put_error(keep, "Error, path too long: ", shown);
+  ++problem_count;
+}
+
+void print_rename_error(int error, std::string* keep) {
+  const char* text = error == EEXIST ? "(Target file exists)" : "";
+  if (settings.keep_going != 0 && error != EEXIST)
+    text = std::strerror(error);
+  char line[256];
+  std::snprintf(line, sizeof line, "Error on rename! ErrNo:%d %s%s", error, text,
+                settings.keep_going != 0 ? "\n" : "");
+  put(keep, line);
+  std::fflush(stdout);
+}
+
+void print_replay(const Replay& replay) {
+  std::size_t from = 0;
+  for (const NestedReplay& nested : replay.nested) {
+    std::fwrite(replay.text.data() + from, 1, nested.at - from, stdout);
+    from = nested.at;
+    print_replay(*nested.replay);
+  }
+  std::fwrite(replay.text.data() + from, 1, replay.text.size() - from, stdout);
+}
+
+void report_candidate(const Walk& walk, const char* shown_directory, const char16_t* name,
+                      std::string* keep) {
+  end_line_of_dots(keep);
+  put(keep, "Rename in \"");
+  put(keep, shown_directory);
+  put(keep, "\"\n");
+  put_text(keep, " \"", name, "\" -> ");
+  put_text(keep, "\"", walk.new_name, "\"\n");
+  std::fflush(stdout);
+}
+
+CandidateOutcome rename_failed(int error, std::string* keep) {
+  print_rename_error(error, keep);
+  if (settings.keep_going == 0)
+    return CandidateOutcome::stop;
+  ++failed_count;
+  return CandidateOutcome::refused;
+}
+
+// The one place where an entry is renamed: the new name must name one entry
+// of the same directory, must not change again and again, and both paths
+// must fit.
+CandidateOutcome rename_step(Walk& walk, const char16_t* name, std::string* keep) {
+  if (!is_valid_entry_name(walk.new_name))
+    return rename_failed(EINVAL, keep);
+  if (!name_settles(walk.new_name)) {
+    put_text(nullptr, "Error, rules never settle: \"", name, "\"\n");
     std::fflush(stdout);
-    return EntryOutcome::failed;
+    return CandidateOutcome::stop;
   }
-  char16_t old_path[path_capacity];
-  char16_t new_path[path_capacity];
-  if (!join_path(directory, name, old_path) || !join_path(directory, new_name, new_path)) {
-    print_path_too_long(directory, name);
-    return EntryOutcome::left_alone;
+  if (!join_path(walk.directory, name, walk.old_path) ||
+      !join_path(walk.directory, walk.new_name, walk.new_path)) {
+    print_path_too_long(walk, name, keep);
+    return CandidateOutcome::left_alone;
   }
-  if (!journal_before_rename(old_path, new_path))
-    return EntryOutcome::failed;
-  const int error = rename_entry(old_path, new_path);
+  if (!journal_before_rename(walk.old_path, walk.new_path))
+    return CandidateOutcome::stop;
+  const int error = rename_entry(walk.old_path, walk.new_path);
   if (error != 0) {
-    journal_rename_failed(old_path, new_path, error);
-    print_rename_error(error);
-    return EntryOutcome::failed;
+    journal_rename_failed(walk.old_path, walk.new_path, error);
+    return rename_failed(error, keep);
   }
   ++fixed_count;
-  return EntryOutcome::renamed;
+  return CandidateOutcome::renamed;
 }
 
-bool is_walked_into(const DirectoryEntry& entry) {
-  return settings.recursive != 0 && (entry.attributes & attribute_directory) != 0 &&
-         (entry.attributes & attribute_reparse_point) == 0 && !is_dot_name(entry.name);
-}
-
-EntryOutcome descend(const char16_t* directory, const char16_t* name) {
-  char16_t path[path_capacity];
-  // The subdirectory's own search pattern needs two units more.
-  if (!join_path(directory, name, path) || text_length(path) + 2 >= path_capacity) {
-    print_path_too_long(directory, name);
-    return EntryOutcome::next;
-  }
-  std::int32_t result = 0;
-  do {
-    result = fix_directory(path);
-  } while (result > 0);
-  return result == walk_failed ? EntryOutcome::failed : EntryOutcome::next;
-}
-
-EntryOutcome handle_entry(const char16_t* directory, const DirectoryEntry& entry) {
-  if ((entry.attributes & attribute_device) != 0)
-    return EntryOutcome::next;
-  char16_t work[work_capacity];
-  if (is_candidate(entry.name, work)) {
-    report_candidate(directory, entry.name, work);
-    if (settings.apply_changes != 0)
-      return rename_candidate(directory, entry.name, work);
+CandidateOutcome handle_candidate(Walk& walk, const char* shown_directory, const char16_t* name,
+                                  std::string* keep) {
+  report_candidate(walk, shown_directory, name, keep);
+  if (settings.apply_changes == 0) {
     ++would_fix_count;
-    if (!journal_planned_rename(directory, entry.name, work))
-      return EntryOutcome::failed;
+    return journal_planned_rename(walk.directory, name, walk.new_name) ? CandidateOutcome::counted
+                                                                       : CandidateOutcome::stop;
   }
-  if (!is_walked_into(entry))
-    return EntryOutcome::next;
-  return descend(directory, entry.name);
+  return rename_step(walk, name, keep);
 }
 
-DirectorySearch* start_pass(const char16_t* directory, DirectoryEntry* entry) {
-  char16_t pattern[path_capacity];
-  DirectorySearch* search = nullptr;
-  if (make_search_pattern(directory, pattern))
-    search = open_directory_search(pattern, entry);
-  if (search == nullptr) {
-    end_line_of_dots();
-    print_console("Error, reading directory: %s\n", directory);
+bool is_walked_into(std::uint32_t attributes, const char16_t* name) {
+  return settings.recursive != 0 && (attributes & attribute_directory) != 0 &&
+         (attributes & attribute_reparse_point) == 0 && !is_dot_name(name);
+}
+
+// The name of a renamed entry takes the place of its old one, so that the
+// next pass meets it where the search would deliver it.
+void rename_listed(Listing& listing, std::size_t index, const char16_t* new_name) {
+  ListedEntry& entry = listing.entries[index];
+  const std::size_t old_length = std::size_t(text_length(listing.names.data() + entry.name_at));
+  const std::size_t new_length = std::size_t(text_length(new_name));
+  if (new_length > old_length) {
+    entry.name_at = listing.names.size();
+    listing.names.resize(listing.names.size() + new_length + 1);
   }
-  return search;
+  copy_text(new_name, listing.names.data() + entry.name_at);
+}
+
+void add_listed(Listing& listing, const DirectoryEntry& entry) {
+  const std::size_t at = listing.names.size();
+  const std::size_t length = std::size_t(text_length(entry.name));
+  listing.names.insert(listing.names.end(), entry.name, entry.name + length + 1);
+  listing.entries.push_back({at, entry.attributes});
+}
+
+bool is_on_current_path(const Walk& walk, const WalkedDirectory& directory) {
+  for (const std::unique_ptr<Level>& level : walk.levels) {
+    const WalkedDirectory& walked = level->walked;
+    if (directory.known && walked.known && walked.identity.device == directory.identity.device &&
+        walked.identity.node == directory.identity.node) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string* kept_text(const Walk& walk, Level& level) {
+  return walk.replays ? &level.printed.text : nullptr;
+}
+
+// Reads every entry of walk.directory into the level's listing and closes
+// the search before anything below it is walked, so that a walk holds one
+// search at a time. The search is opened before the progress output, so
+// that a directory that the walk is already in is turned away without it.
+bool read_listing(Walk& walk, Level& level) {
+  std::string* keep = kept_text(walk, level);
+  char16_t* pattern = walk.new_path;
+  DirectorySearch* search = nullptr;
+  if (make_search_pattern(walk.directory, pattern))
+    search = open_directory_search(pattern, &walk.entry);
+  if (search != nullptr)
+    level.walked.known = directory_search_identity(search, &level.walked.identity);
+  if (is_on_current_path(walk, level.walked)) {
+    close_directory_search(search);
+    put_error(keep, "Error, directory loop: ", level.shown);
+    ++problem_count;
+    return false;
+  }
+  print_progress(level.shown, keep);
+  if (search == nullptr) {
+    put_error(keep, "Error, reading directory: ", level.shown);
+    ++problem_count;
+    return false;
+  }
+  do {
+    add_listed(level.listing, walk.entry);
+    note_entry_looked_at();
+  } while (next_directory_entry(search, &walk.entry));
+  level.listing.read_failed = directory_search_failed(search);
+  close_directory_search(search);
+  note_directory_walked();
+  return true;
+}
+
+// What a directory printed goes to its parent's record, where a later pass
+// of the parent prints it again; nothing is kept of a directory that prints
+// nothing.
+void hand_to_parent(Walk& walk, Replay& printed) {
+  if (!walk.replays || walk.levels.empty() || (printed.text.empty() && printed.nested.empty()))
+    return;
+  printed.text.shrink_to_fit();
+  printed.nested.shrink_to_fit();
+  Replay& parent = walk.levels.back()->printed;
+  parent.nested.push_back({parent.text.size(), std::make_unique<Replay>(std::move(printed))});
+}
+
+// Starts the walk of walk.directory: a new level on the stack, or false when
+// it cannot be walked.
+bool enter_directory(Walk& walk) {
+  auto level = std::make_unique<Level>();
+  level->path_length = text_length(walk.directory);
+  encode_for_console(walk.directory, level->shown);
+  if (!read_listing(walk, *level)) {
+    hand_to_parent(walk, level->printed);
+    return false;
+  }
+  walk.levels.push_back(std::move(level));
+  return true;
+}
+
+// Ends the walk of the innermost directory, once its last pass is done.
+void leave_directory(Walk& walk) {
+  std::unique_ptr<Level> level = std::move(walk.levels.back());
+  walk.levels.pop_back();
+  // A search that failed part way ends every pass that reaches its end.
+  if (level->listing.read_failed) {
+    put_error(kept_text(walk, *level), "Error, reading directory: ", level->shown);
+    ++problem_count;
+  }
+  hand_to_parent(walk, level->printed);
+  if (!walk.levels.empty())
+    walk.directory[walk.levels.back()->path_length] = 0;
+}
+
+// Takes walk.directory down to the subdirectory, unless its path or its
+// search pattern (two units more) would not fit.
+bool step_down(Walk& walk, Level& level, const char16_t* name) {
+  if (!join_path(walk.directory, name, walk.old_path) ||
+      text_length(walk.old_path) + 2 >= path_capacity) {
+    print_path_too_long(walk, name, kept_text(walk, level));
+    return false;
+  }
+  copy_text(walk.old_path, walk.directory);
+  return true;
+}
+
+// Handles the level's entry in hand as the pass meets it. What the entry
+// prints goes into the level's record when a later pass prints it again: the
+// report of a candidate left alone and its error.
+Step handle_entry(Walk& walk, Level& level) {
+  const ListedEntry entry = level.listing.entries[level.index];
+  if ((entry.attributes & attribute_device) != 0)
+    return Step::next;
+  const char16_t* name = level.listing.names.data() + entry.name_at;
+  make_new_name(name, walk.new_name);
+  if (!same_text(walk.new_name, name)) {
+    const std::size_t before = level.printed.text.size();
+    const CandidateOutcome outcome =
+        handle_candidate(walk, level.shown, name, kept_text(walk, level));
+    if (outcome == CandidateOutcome::renamed) {
+      // The next pass prints the entry's report anew, under its new name.
+      level.printed.text.resize(before);
+      rename_listed(level.listing, level.index, walk.new_name);
+      return Step::renamed;
+    }
+    if (outcome == CandidateOutcome::stop)
+      return Step::stop;
+    if (outcome == CandidateOutcome::left_alone)
+      return Step::next;
+  }
+  if (!is_walked_into(entry.attributes, name) || !step_down(walk, level, name))
+    return Step::next;
+  return Step::descend;
+}
+
+std::int32_t walk_levels(Walk& walk) {
+  while (!walk.levels.empty()) {
+    Level& level = *walk.levels.back();
+    if (level.index == level.listing.entries.size()) {
+      leave_directory(walk);
+      continue;
+    }
+    const Step step = handle_entry(walk, level);
+    if (step == Step::stop)
+      return walk_failed;
+    if (step == Step::renamed) {
+      // The next pass, up to the renamed entry, which it meets again.
+      print_replay(level.printed);
+      std::fflush(stdout);
+      continue;
+    }
+    ++level.index;
+    if (step == Step::descend && !enter_directory(walk))
+      walk.directory[level.path_length] = 0;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -142,15 +406,17 @@ bool name_settles(const char16_t* name) {
   // Brent's cycle detection: the hare runs ahead by applying the rules, the
   // tortoise jumps to it at every power of two. They meet once the hare is in
   // the cycle that every such sequence ends in; a cycle of one step is a name
-  // that the rules leave unchanged.
-  char16_t tortoise[work_capacity];
-  char16_t hare[work_capacity];
+  // that the rules leave unchanged. Cycles of several lengths at once can
+  // make that cycle astronomically long, hence the bound.
+  const std::int64_t bound = 65536 * std::int64_t(text_length(name) + 1);
+  char16_t tortoise[new_name_capacity];
+  char16_t hare[new_name_capacity];
   copy_text(name, tortoise);
   copy_text(name, hare);
   std::int64_t power = 1;
   std::int64_t steps = 0;
-  char16_t next[work_capacity];
-  for (;;) {
+  char16_t next[new_name_capacity];
+  for (std::int64_t taken = 0; taken < bound; ++taken) {
     make_new_name(hare, next);
     copy_text(next, hare);
     ++steps;
@@ -162,22 +428,23 @@ bool name_settles(const char16_t* name) {
       steps = 0;
     }
   }
+  return false;
 }
 
 std::int32_t fix_directory(const char16_t* directory) {
-  print_progress(directory);
-  DirectoryEntry entry;
-  DirectorySearch* search = start_pass(directory, &entry);
-  if (search == nullptr)
+  auto walk = std::make_unique<Walk>();
+  walk->replays = settings.apply_changes != 0;
+  // A top directory too long for its search cannot be read.
+  if (text_length(directory) >= path_capacity) {
+    char shown[console_buffer_size];
+    encode_for_console(directory, shown);
+    print_progress(shown, nullptr);
+    put_error(nullptr, "Error, reading directory: ", shown);
+    ++problem_count;
     return -1;
-  std::int32_t result = 0;
-  do {
-    const EntryOutcome outcome = handle_entry(directory, entry);
-    if (outcome == EntryOutcome::renamed)
-      result = 1;
-    if (outcome == EntryOutcome::failed)
-      result = walk_failed;
-  } while (result == 0 && next_directory_entry(search, &entry));
-  close_directory_search(search);
+  }
+  copy_text(directory, walk->directory);
+  const std::int32_t result = enter_directory(*walk) ? walk_levels(*walk) : -1;
+  std::fflush(stdout);
   return result;
 }

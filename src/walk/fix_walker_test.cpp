@@ -1,8 +1,11 @@
 #include "walk/fix_walker.h"
 
 #include <gtest/gtest.h>
+#include <stdio_ext.h>
 
 #include <cerrno>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,11 +46,9 @@ class FixWalker : public testing::Test {
   // Runs the walker on the top directory as the run driver does.
   std::int32_t walk() {
     testing::internal::CaptureStdout();
-    std::int32_t result = 0;
-    do {
-      result = fix_directory(u"top");
-    } while (result > 0);
+    const std::int32_t result = fix_directory(u"top");
     output = testing::internal::GetCapturedStdout();
+    EXPECT_LE(fake.most_open_searches, 1);
     return result;
   }
 
@@ -59,15 +60,17 @@ class FixWalker : public testing::Test {
   std::string output;
 };
 
-TEST_F(FixWalker, EveryRenameEndsThePassAndTheNextPassStartsAfresh) {
+TEST_F(FixWalker, ReadsTheDirectoryOnceAndRenamesOneEntryPerPass) {
   rules({"0,65=>0,97;"});  // A -> a
+  settings.verbosity = 1;
   fake_add_file(u"top", u"A1");
   fake_add_file(u"top", u"B");
   fake_add_file(u"top", u"A2");
   EXPECT_EQ(walk(), 0);
-  EXPECT_EQ(fake.log, (Log{"open top", "rename top/A1 -> top/a1", "close top", "open top",
-                           "rename top/A2 -> top/a2", "close top", "open top", "close top"}));
-  EXPECT_EQ(output, rename_report("top", "A1", "a1") + rename_report("top", "A2", "a2"));
+  EXPECT_EQ(fake.log,
+            (Log{"open top", "close top", "rename top/A1 -> top/a1", "rename top/A2 -> top/a2"}));
+  EXPECT_EQ(output, "top ...\n" + rename_report("top", "A1", "a1") + "top ...\n" +
+                        rename_report("top", "A2", "a2") + "top ...\n");
   EXPECT_EQ(fake_names(u"top"), (Names{u"a1", u"B", u"a2"}));
   EXPECT_EQ(fixed_count, 2);
   EXPECT_EQ(would_fix_count, 0);
@@ -85,14 +88,23 @@ TEST_F(FixWalker, ADryRunPassesOnceAndCountsEveryCandidate) {
   EXPECT_EQ(would_fix_count, 2);
 }
 
-TEST_F(FixWalker, EachPassWalksTheSubdirectoriesItReachesAgain) {
+TEST_F(FixWalker, EachPassPrintsAgainWhatTheSubdirectoriesBeforeTheRenamePrinted) {
   rules({"0,65=>0,97;"});
   settings.recursive = 1;
+  settings.verbosity = 1;
   fake_add_directory(u"top/sub");
+  fake_add_directory(u"top/sub/deeper");
+  fake_add_file(u"top/sub", u"A");
   fake_add_file(u"top", u"A");
   EXPECT_EQ(walk(), 0);
-  EXPECT_EQ(fake.log, (Log{"open top", "open top/sub", "close top/sub", "rename top/A -> top/a",
-                           "close top", "open top", "open top/sub", "close top/sub", "close top"}));
+  EXPECT_EQ(fake.log, (Log{"open top", "close top", "open top/sub", "close top/sub",
+                           "open top/sub/deeper", "close top/sub/deeper",
+                           "rename top/sub/A -> top/sub/a", "rename top/A -> top/a"}));
+  // The first walk of sub holds its own two passes; the replay, one.
+  const std::string sub_done = "top/sub ...\ntop/sub/deeper ...\n";
+  EXPECT_EQ(output, "top ...\n" + std::string("top/sub ...\ntop/sub/deeper ...\n") +
+                        rename_report("top/sub", "A", "a") + sub_done +
+                        rename_report("top", "A", "a") + "top ...\n" + sub_done);
 }
 
 TEST_F(FixWalker, ARealRunEntersADirectoryUnderItsNewName) {
@@ -101,9 +113,8 @@ TEST_F(FixWalker, ARealRunEntersADirectoryUnderItsNewName) {
   fake_add_directory(u"top/Asub");
   fake_add_file(u"top/Asub", u"A");
   EXPECT_EQ(walk(), 0);
-  EXPECT_EQ(fake.log, (Log{"open top", "rename top/Asub -> top/asub", "close top", "open top",
-                           "open top/asub", "rename top/asub/A -> top/asub/a", "close top/asub",
-                           "open top/asub", "close top/asub", "close top"}));
+  EXPECT_EQ(fake.log, (Log{"open top", "close top", "rename top/Asub -> top/asub", "open top/asub",
+                           "close top/asub", "rename top/asub/A -> top/asub/a"}));
   EXPECT_EQ(fake_names(u"top/asub"), (Names{u"a"}));
 }
 
@@ -114,7 +125,7 @@ TEST_F(FixWalker, ADryRunEntersADirectoryUnderItsPresentName) {
   fake_add_directory(u"top/Asub");
   fake_add_file(u"top/Asub", u"A");
   EXPECT_EQ(walk(), 0);
-  EXPECT_EQ(fake.log, (Log{"open top", "open top/Asub", "close top/Asub", "close top"}));
+  EXPECT_EQ(fake.log, (Log{"open top", "close top", "open top/Asub", "close top/Asub"}));
   EXPECT_EQ(output, rename_report("top", "Asub", "asub") + rename_report("top/Asub", "A", "a"));
   EXPECT_EQ(would_fix_count, 2);
 }
@@ -133,6 +144,7 @@ TEST_F(FixWalker, AnUnreadableTopDirectoryGivesMinusOne) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(fix_directory(u"missing"), -1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error, reading directory: missing\n");
+  EXPECT_EQ(problem_count, 1);
 }
 
 TEST_F(FixWalker, ATakenNameStopsTheRunAndReplacesNothing) {
@@ -154,17 +166,8 @@ TEST_F(FixWalker, ARefusedRenameDeepInTheTreeClosesEverySearch) {
   fake.failures.push_back({FakeOperation::rename, 1, EACCES});
   EXPECT_EQ(walk(), walk_failed);
   EXPECT_EQ(output, rename_report("top/s/t", "A", "a") + "Error on rename! ErrNo:13 ");
-  EXPECT_EQ(fake.log.back(), "close top");
+  EXPECT_EQ(fake.log.back(), "rename top/s/t/A -> top/s/t/a");
   EXPECT_EQ(fixed_count, 0);
-}
-
-TEST_F(FixWalker, AFailingEnumerationEndsThePassQuietly) {
-  rules({"0,65=>0,97;"});
-  fake_add_file(u"top", u"A");
-  fake.failures.push_back({FakeOperation::next, 1, EIO});
-  EXPECT_EQ(walk(), 0);
-  EXPECT_EQ(fake.log, (Log{"open top", "close top"}));
-  EXPECT_EQ(output, "");
 }
 
 TEST_F(FixWalker, RulesThatNeverSettleStopTheRunBeforeAnyRename) {
@@ -229,8 +232,7 @@ TEST_F(FixWalker, AReparsePointIsRenamedButNeverEntered) {
   fake_add_directory(u"top/Alink");
   fake.directories[u"top"].entries.back().attributes |= attribute_reparse_point;
   EXPECT_EQ(walk(), 0);
-  EXPECT_EQ(fake.log, (Log{"open top", "rename top/Alink -> top/alink", "close top", "open top",
-                           "close top"}));
+  EXPECT_EQ(fake.log, (Log{"open top", "close top", "rename top/Alink -> top/alink"}));
 }
 
 TEST_F(FixWalker, PathsThatDoNotFitAreNeverCutAndTheWalkGoesOn) {
@@ -291,6 +293,169 @@ TEST_F(FixWalker, VerboseRunsPrintALinePerPass) {
   EXPECT_EQ(output, "top ...\n" + rename_report("top", "A", "a") + "top ...\n");
 }
 
+TEST_F(FixWalker, ARealRunOverALibraryOpensEachDirectoryOnce) {
+  rules({"0,65=>0,97;", "0,66=>0,65;"});  // B -> A -> a: two renames for a B
+  settings.recursive = 1;
+  int directories = 1;
+  for (const char16_t* top : {u"B1", u"x2", u"A3"}) {
+    const std::u16string artist = u"top/" + std::u16string(top);
+    fake_add_directory(artist);
+    ++directories;
+    for (const char16_t* album : {u"Ba", u"y", u"Ab"}) {
+      fake_add_directory(artist + u"/" + album);
+      ++directories;
+      for (const char16_t* track : {u"B1.mp3", u"z.mp3", u"A2.mp3"})
+        fake_add_file(artist + u"/" + album, track);
+    }
+  }
+  EXPECT_EQ(walk(), 0);
+  std::map<std::string, int> opens;
+  for (const std::string& line : fake.log) {
+    if (line.starts_with("open"))
+      ++opens[line];
+  }
+  EXPECT_EQ(int(opens.size()), directories);
+  for (const auto& [line, count] : opens)
+    EXPECT_EQ(count, 1) << line;
+  EXPECT_TRUE(opens.count("open top/a3/ab") == 1 && opens.count("open top/x2/y") == 1);
+  EXPECT_EQ(fixed_count, 2 + 1 + 3 * (2 + 1) + 9 * (2 + 1));
+}
+
+TEST_F(FixWalker, ADirectoryThatFailsPartWayIsWalkedAsFarAsItReadAndReported) {
+  rules({"0,65=>0,97;"});
+  settings.recursive = 1;
+  fake_add_directory(u"top/sub");
+  for (const char16_t* name : {u"A1", u"A2", u"A3"})
+    fake_add_file(u"top/sub", name);
+  fake.directories[u"top/sub"].readable_entries = 4;  // ".", "..", A1, A2
+  fake_add_file(u"top", u"A");
+  EXPECT_EQ(walk(), 0);
+  const std::string error = "Error, reading directory: top/sub\n";
+  // Only the last pass over sub reaches the failure; each pass of top that
+  // walks the finished sub meets it again.
+  EXPECT_EQ(output, rename_report("top/sub", "A1", "a1") + rename_report("top/sub", "A2", "a2") +
+                        error + rename_report("top", "A", "a") + error);
+  EXPECT_EQ(fake_names(u"top/sub"), (Names{u"a1", u"a2", u"A3"}));
+  EXPECT_EQ(problem_count, 1);
+}
+
+TEST_F(FixWalker, ADirectoryAlreadyOnThePathIsNotEnteredAgain) {
+  rules({"0,65=>0,97;"});
+  settings.recursive = 1;
+  settings.progress_dots = 1;
+  fake_add_directory(u"top/sub");
+  fake_add_directory(u"top/sub/back");  // the way back to top, as a bind mount makes it
+  fake.directories[u"top/sub/back"].identity = fake.directories[u"top"].identity;
+  fake_add_file(u"top/sub/back", u"A");
+  fake_add_file(u"top", u"A");
+  EXPECT_EQ(walk(), 0);
+  const std::string loop = "\nError, directory loop: top/sub/back\n";
+  EXPECT_EQ(output, ".." + loop + "\n" + rename_report("top", "A", "a") + "." + "." + loop);
+  EXPECT_EQ(fake_names(u"top/sub/back"), Names{u"A"});
+  EXPECT_EQ(problem_count, 1);
+}
+
+TEST_F(FixWalker, KeepingGoingLeavesAFailedEntryAloneAndReportsItInEveryLaterPass) {
+  struct Case {
+    int error;
+    std::string line;
+  };
+  const Case cases[] = {
+      {EEXIST, "Error on rename! ErrNo:17 (Target file exists)\n"},
+      {EACCES, "Error on rename! ErrNo:13 " + std::string(std::strerror(EACCES)) + "\n"},
+      {ENAMETOOLONG,
+       "Error on rename! ErrNo:36 " + std::string(std::strerror(ENAMETOOLONG)) + "\n"},
+  };
+  for (const Case& test : cases) {
+    SetUp();
+    rules({"0,65=>0,97;"});
+    settings.keep_going = 1;
+    settings.progress_dots = 1;
+    fake_add_file(u"top", u"A1");
+    fake.directories[u"top"].entries.back().rename_error = test.error;
+    fake_add_file(u"top", u"A2");
+    EXPECT_EQ(walk(), 0);
+    const std::string failed = "\n" + rename_report("top", "A1", "a1") + test.line;
+    EXPECT_EQ(output, "." + failed + "\n" + rename_report("top", "A2", "a2") + "." + failed)
+        << test.error;
+    EXPECT_EQ(fake_names(u"top"), (Names{u"A1", u"a2"}));
+    EXPECT_EQ(failed_count, 1);
+    EXPECT_EQ(fixed_count, 1);
+    clear_mappings();
+  }
+}
+
+// The entries of a directory that cannot take its new name still get
+// theirs, and every later pass walks it again as it is.
+TEST_F(FixWalker, KeepingGoingWalksADirectoryWhoseRenameFailedUnderItsPresentName) {
+  rules({"0,65=>0,97;"});
+  settings.keep_going = 1;
+  settings.recursive = 1;
+  settings.verbosity = 1;
+  fake_add_directory(u"top/Asub");
+  fake_add_file(u"top/Asub", u"A");
+  fake_add_directory(u"top/asub");
+  fake_add_file(u"top", u"B1");
+  fake_add_file(u"top", u"A2");
+  EXPECT_EQ(walk(), 0);
+  const std::string refused =
+      rename_report("top", "Asub", "asub") + "Error on rename! ErrNo:17 (Target file exists)\n";
+  EXPECT_EQ(output, "top ...\n" + refused + "top/Asub ...\n" + rename_report("top/Asub", "A", "a") +
+                        "top/Asub ...\n" + "top/asub ...\n" + rename_report("top", "A2", "a2") +
+                        "top ...\n" + refused + "top/Asub ...\n" + "top/asub ...\n");
+  EXPECT_EQ(fake_names(u"top"), (Names{u"Asub", u"asub", u"B1", u"a2"}));
+  EXPECT_EQ(fake_names(u"top/Asub"), (Names{u"a"}));
+  EXPECT_EQ(failed_count, 1);
+  EXPECT_EQ(fixed_count, 2);
+}
+
+TEST_F(FixWalker, KeepingGoingCoversRefusedNamesButNotRulesThatNeverSettle) {
+  rules({"0,65=>0,47;", "0,46=>0,44;", "0,66=>0,67;", "0,67=>0,66;"});  // A -> /, . -> ,, B <-> C
+  settings.keep_going = 1;
+  fake_add_file(u"top", u"xA");
+  fake_add_file(u"top", u"B");
+  EXPECT_EQ(walk(), walk_failed);
+  const std::string busy = "Error on rename! ErrNo:16 " + std::string(std::strerror(EBUSY)) + "\n";
+  EXPECT_EQ(output, rename_report("top", ".", ",") + busy + rename_report("top", "..", ",,") +
+                        busy + rename_report("top", "xA", "x/") + "Error on rename! ErrNo:22 " +
+                        std::strerror(EINVAL) + "\n" + rename_report("top", "B", "C") +
+                        "Error, rules never settle: \"B\"\n");
+  EXPECT_EQ(failed_count, 3);
+}
+
+TEST_F(FixWalker, ACandidateLeftAloneIsReportedAgainAfterTheLineOfDots) {
+  rules({"0,65=>0,97;"});
+  settings.progress_dots = 1;
+  const std::u16string top(path_capacity - 8, u'd');
+  fake_add_directory(top);
+  fake_add_file(top, u"A234567");  // its path does not fit
+  fake_add_file(top, u"A");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(fix_directory(top.c_str()), 0);
+  output = testing::internal::GetCapturedStdout();
+  // The console shows at most 511 bytes of a text.
+  const std::string shown = fake_utf8(top).substr(0, console_buffer_size - 1);
+  const std::string too_long =
+      "\n" + rename_report(shown, "A234567", "a234567") + "\nError, path too long: " + shown + "\n";
+  EXPECT_EQ(output, "." + too_long + "\n" + rename_report(shown, "A", "a") + "." + too_long);
+  EXPECT_EQ(problem_count, 1);
+}
+
+TEST_F(FixWalker, EveryReportAndErrorIsOutBeforeTheNextRename) {
+  rules({"0,65=>0,97;"});
+  settings.recursive = 1;
+  settings.keep_going = 1;
+  settings.progress_dots = 1;
+  fake_add_file(u"top", u"A1");
+  fake.directories[u"top"].entries.back().rename_error = EACCES;
+  fake_add_directory(u"top/A2");
+  fake_add_file(u"top/A2", u"A3");
+  std::vector<std::size_t> pending;
+  fake.before_rename = [&] { pending.push_back(__fpending(stdout)); };
+  EXPECT_EQ(walk(), 0);
+  EXPECT_EQ(pending, (std::vector<std::size_t>{0, 0, 0}));
+}
+
 TEST(NameSettles, FindsFixedPointsAndCycles) {
   struct Case {
     std::vector<const char*> rules;
@@ -312,6 +477,41 @@ TEST(NameSettles, FindsFixedPointsAndCycles) {
     build_rule_index(unit_mappings, pair_mappings);
     EXPECT_EQ(name_settles(test.name.c_str()), test.settles) << test.rules.size();
   }
+  clear_mappings();
+}
+
+TEST(NameSettles, GivesUpOnCyclesWhoseLengthsMultiplyBeyondReach) {
+  // One cycle of unit rules for each of the first fifteen primes, and a name
+  // with one unit in each: the name comes back only after their product,
+  // some 6 x 10^17 steps.
+  clear_mappings();
+  const int primes[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41, 43, 47};
+  std::u16string name;
+  int unit = 0x100;
+  for (int prime : primes) {
+    name += char16_t(unit);
+    for (int step = 0; step < prime; ++step) {
+      const int to = step + 1 == prime ? unit - step : unit + 1;
+      const std::string rule = std::to_string(unit >> 8) + "," + std::to_string(unit & 0xFF) +
+                               "=>" + std::to_string(to >> 8) + "," + std::to_string(to & 0xFF) +
+                               ";";
+      ASSERT_TRUE(read_map_line(rule.c_str()));
+      ++unit;
+    }
+  }
+  ASSERT_EQ(unit_mappings.size(), 328u);
+  build_rule_index(unit_mappings, pair_mappings);
+  EXPECT_FALSE(name_settles(name.c_str()));
+  // A long chain that does settle is followed to its end.
+  clear_mappings();
+  for (int from = 0x100; from < 0x100 + 3000; ++from) {
+    const std::string rule = std::to_string(from >> 8) + "," + std::to_string(from & 0xFF) + "=>" +
+                             std::to_string((from + 1) >> 8) + "," +
+                             std::to_string((from + 1) & 0xFF) + ";";
+    ASSERT_TRUE(read_map_line(rule.c_str()));
+  }
+  build_rule_index(unit_mappings, pair_mappings);
+  EXPECT_TRUE(name_settles(u"\u0100"));
   clear_mappings();
 }
 
