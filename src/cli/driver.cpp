@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "cli/texts.h"
+#include "detect/detect.h"
 #include "mapping/mappings.h"
 #include "mapping/rule_index.h"
 #include "platform/platform.h"
+#include "recoding/recode_kind.h"
 #include "walk/fix_walker.h"
 #include "walk/show_lister.h"
 
@@ -23,13 +25,33 @@ int run_show(const ArgumentTexts& texts) {
   return 0;
 }
 
-int run_fix(const ArgumentTexts& texts) {
-  const std::int32_t rule_count = read_map_file(texts.map_path);
-  build_rule_index(unit_mappings, pair_mappings);
-  std::printf("%d character mappings readed.\n", rule_count);
+int run_detect(const ArgumentTexts& texts) {
+  char16_t wide_directory[wide_directory_size];
+  argument_to_utf16(texts.directory_text, wide_directory, wide_directory_size);
+  detect_directory(wide_directory);
+  return 0;
+}
+
+// Takes the place of the rule count when names are recoded by a kind.
+void print_recoding_kind() {
+  char sentence[128];
+  describe_recode_kind({settings.recode_form, settings.recode_written, settings.recode_read},
+                       sentence, sizeof sentence);
+  std::puts(sentence);
   std::puts("============================");
-  if (settings.verbosity == 2)
-    print_mapping_table();
+}
+
+int run_fix(const ArgumentTexts& texts) {
+  if (settings.recode_form != recode_none) {
+    print_recoding_kind();
+  } else {
+    const std::int32_t rule_count = read_map_file(texts.map_path);
+    build_rule_index(unit_mappings, pair_mappings);
+    std::printf("%d character mappings readed.\n", rule_count);
+    std::puts("============================");
+    if (settings.verbosity == 2)
+      print_mapping_table();
+  }
   char16_t wide_directory[wide_directory_size];
   argument_to_utf16(texts.directory_text, wide_directory, wide_directory_size);
   std::int32_t result = 0;
@@ -66,6 +88,8 @@ int run_command(ArgumentTexts* texts) {
     return run_show(*texts);
   if (std::strcmp(command, "fix") == 0)
     return run_fix(*texts);
+  if (std::strcmp(command, "detect") == 0)
+    return run_detect(*texts);
   std::fflush(stdout);
   std::fprintf(stderr, "Error, unknown command: %s\n", command);
   return 1;

@@ -184,3 +184,7 @@ bool is_valid_entry_name(const char16_t* name) {
   return name[0] != 0 && !is_dot_name(name) &&
          std::u16string_view(name).find(u'/') == std::u16string_view::npos;
 }
+
+bool names_are_bytes() {
+  return fake.names_are_bytes;
+}

@@ -33,6 +33,8 @@ struct FakeFileSystem {
   std::map<FakeOperation, int> calls;
   int open_searches = 0;
   std::int32_t last_code_page = 0;
+  // Whether names are byte strings, as on Linux, or UTF-16, as on Windows.
+  bool names_are_bytes = true;
 };
 
 extern FakeFileSystem fake;

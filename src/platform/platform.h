@@ -63,3 +63,21 @@ int rename_entry(const char16_t* old_path, const char16_t* new_path);
 // not "." or "..", and without a unit that separates path components or
 // that the platform does not allow in a name.
 bool is_valid_entry_name(const char16_t* name);
+
+// Decodes length bytes in a code page (a Windows number: 1252, 932, ...)
+// into at most capacity UTF-16 units, strictly: returns the units written, or
+// -1 when a byte or a sequence is not defined in the code page, the code page
+// is unknown, or the units do not fit. Nothing is terminated.
+int decode_in_code_page(std::int32_t code_page, const char* bytes, int length, char16_t* out,
+                        int capacity);
+
+// Encodes length UTF-16 units in a code page into at most capacity bytes,
+// strictly: no best fit, no substitute. Returns the bytes written, or -1
+// when a unit cannot be encoded, the code page is unknown, or the bytes do
+// not fit.
+int encode_in_code_page(std::int32_t code_page, const char16_t* text, int length, char* out,
+                        int capacity);
+
+// Whether entry names are byte strings, as on Linux, where a name's own bytes
+// can be read in another code page.
+bool names_are_bytes();

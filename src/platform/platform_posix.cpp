@@ -286,3 +286,7 @@ bool is_valid_entry_name(const char16_t* name) {
   }
   return true;
 }
+
+bool names_are_bytes() {
+  return true;
+}

@@ -197,3 +197,26 @@ bool is_valid_entry_name(const char16_t* name) {
   }
   return true;
 }
+
+int decode_in_code_page(std::int32_t code_page, const char* bytes, int length, char16_t* out,
+                        int capacity) {
+  if (length == 0)
+    return 0;
+  const int written = MultiByteToWideChar(UINT(code_page), MB_ERR_INVALID_CHARS, bytes, length,
+                                          reinterpret_cast<wchar_t*>(out), capacity);
+  return written > 0 ? written : -1;
+}
+
+int encode_in_code_page(std::int32_t code_page, const char16_t* text, int length, char* out,
+                        int capacity) {
+  if (length == 0)
+    return 0;
+  BOOL substituted = FALSE;
+  const int written = WideCharToMultiByte(UINT(code_page), WC_NO_BEST_FIT_CHARS, wide(text), length,
+                                          out, capacity, nullptr, &substituted);
+  return written > 0 && !substituted ? written : -1;
+}
+
+bool names_are_bytes() {
+  return false;
+}
