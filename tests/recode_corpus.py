@@ -45,9 +45,11 @@ def decode_byte(byte, page):
     if page == "cp936" and byte == 0x80:
         return "\u20ac"  # GBK as Windows reads it
     try:
-        return bytes([byte]).decode(codec(page))
+        text = bytes([byte]).decode(codec(page))
     except UnicodeDecodeError:
         return chr(byte)
+    # Python reads some undefined bytes of the East Asian pages as private use.
+    return chr(byte) if "\ue000" <= text <= "\uf8ff" else text
 
 
 def decode(data, page):
@@ -91,6 +93,15 @@ def is_utf8(data):
         return False
 
 
+# Names in an East Asian code page come from machines of that region.
+REGION = {"cp932": ("ja", "symbols"), "cp936": ("zh", "symbols"), "cp949": ("ko", "symbols"),
+          "cp950": ("zh", "symbols")}
+
+
+def region_writes(language, page):
+    return page not in REGION or language in REGION[page]
+
+
 def held_out(name):
     return zlib.crc32(name.encode("utf-8")) % 4 == 0
 
@@ -129,12 +140,12 @@ def broken_cases():
             cases.append(Case("utf8-as-" + page, 2, language, name,
                               utf8_as(utf8_as(name, page), page)))
         for written, read in READ_AS:
-            data = encode(name, written)
+            data = encode(name, written) if region_writes(language, written) else None
             if data is not None:
                 cases.append(Case(f"{written}-read-as-{read}", 1, language, name,
                                   decode(data, read)))
         for page in RAW:
-            data = encode(name, page)
+            data = encode(name, page) if region_writes(language, page) else None
             if data is not None:
                 cases.append(Case("raw-" + page, 1, language, name, data))
     return cases

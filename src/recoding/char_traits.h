@@ -44,6 +44,8 @@ inline constexpr std::uint16_t trait_odd = 0x200;
 inline constexpr std::uint16_t trait_apostrophe = 0x400;
 // Follows a word in real names: "®", "™", "°", "…", closing quotes.
 inline constexpr std::uint16_t trait_ends_words = 0x800;
+// Stands before a word in real names: opening quotes, "¿", "¡".
+inline constexpr std::uint16_t trait_opens_words = 0x1000;
 
 struct CharRange {
   char32_t first;

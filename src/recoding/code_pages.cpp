@@ -30,11 +30,16 @@ int page_index(std::int32_t code_page) {
   return -1;
 }
 
+// Converters disagree on whether a byte that a page leaves undefined reads as
+// a private-use unit or not at all; taking private use as undefined makes
+// every platform build the same table.
 bool decode_one(std::int32_t code_page, const char* bytes, int length, char16_t* unit) {
   char16_t units[4];
   if (decode_in_code_page(code_page, bytes, length, units, 4) != 1)
     return false;
   *unit = units[0];
+  if (*unit >= 0xE000 && *unit <= 0xF8FF)
+    return false;
   return *unit != 0 || (length == 1 && bytes[0] == 0);
 }
 

@@ -41,15 +41,23 @@ bool is_lower(const Seen& seen) {
 }
 
 bool is_letter(const Seen& seen) {
-  return is_letter_in(seen.traits);
+  return is_letter_in(seen.traits) && seen.c != 0xB5 && seen.c != 0xAA && seen.c != 0xBA;
 }
 
 // Signs, punctuation and numbers beyond ASCII, which real words do not hold
 // between their letters.
+// The micro sign and the ordinal indicators count as signs: no word holds
+// them between its letters.
 bool is_sign(const Seen& seen) {
   const std::uint16_t kind = kind_in(seen.traits);
+  if (seen.c == 0xB5 || seen.c == 0xAA || seen.c == 0xBA)
+    return true;
   return seen.c >= 0x80 && (seen.traits & trait_apostrophe) == 0 &&
          (kind == kind_symbol || kind == kind_punctuation || kind == kind_number);
+}
+
+bool is_latin_beyond_ascii(const Seen& seen) {
+  return seen.c >= 0x80 && is_letter_in(seen.traits) && script_in(seen.traits) == script_latin;
 }
 
 bool is_script_of_words(std::uint16_t script) {
@@ -76,6 +84,9 @@ void score_letter_pair(Scan* scan, const Seen& c) {
   // Two capitals then a small letter, one of them beyond ASCII: "ĹĽe", "CAFə".
   if (is_upper(scan->before_last) && is_upper(last) && is_lower(c) && beyond_ascii)
     scan->score += 1;
+  // A word that starts with two Latin letters beyond ASCII: "Ãšrsula", "Åžeker".
+  if (!is_letter(scan->before_last) && is_latin_beyond_ascii(last) && is_latin_beyond_ascii(c))
+    scan->score += 1;
   const std::uint16_t a = script_in(last.traits);
   const std::uint16_t b = script_in(c.traits);
   if (a != b && is_script_of_words(a) && is_script_of_words(b))
@@ -86,8 +97,20 @@ void score_letter_pair(Scan* scan, const Seen& c) {
 // capital beyond ASCII, as in "Ã’s"; a letter beyond ASCII followed by a
 // sign that does not end words, as in "â‚¬".
 void score_glue(Scan* scan, const Seen& c) {
-  if (is_sign(c) && (c.traits & trait_ends_words) == 0 && is_letter(scan->last) &&
-      scan->last.c >= 0x80)
+  const Seen& last = scan->last;
+  if (is_sign(c) && (c.traits & trait_ends_words) == 0 && is_letter(last) && last.c >= 0x80)
+    scan->score += 1;
+  // A sign after a lone letter beyond ASCII: "Â©2020".
+  if (is_sign(c) && is_letter(last) && last.c >= 0x80 && !is_letter(scan->before_last))
+    scan->score += 1;
+  // Two signs in a row that touch a letter: "K√∂ln", "Viá»‡t".
+  if (is_sign(c) && is_sign(last) && is_letter(scan->before_last))
+    scan->score += 1;
+  if (is_letter(c) && is_sign(last) && is_sign(scan->before_last))
+    scan->score += 1;
+  // A sign that opens no word glued to the front of one: "¦więto".
+  if (is_letter(c) && is_sign(last) && !is_letter(scan->before_last) && last.c < 0x2190 &&
+      (last.traits & (trait_opens_words | trait_ends_words)) == 0)
     scan->score += 1;
   if (!is_letter(c) || !is_letter(scan->before_last))
     return;

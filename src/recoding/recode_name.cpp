@@ -151,8 +151,6 @@ int undo_into(const RecodeKind& kind, const char16_t* name, char16_t* out, int r
       return count < 0 ? -1 : decode_utf8_strictly(bytes, count, out, room);
     case recode_read_as: {
       const CodePageTable& written = code_page_table(kind.written);
-      if (!holds_unit_beyond(written, name))
-        return -1;
       count = encode_with_table(code_page_table(kind.read), name, length, bytes, byte_capacity);
       return count < 0 ? -1 : decode_with_table(written, bytes, count, out, room);
     }
@@ -167,10 +165,23 @@ int undo_into(const RecodeKind& kind, const char16_t* name, char16_t* out, int r
   }
 }
 
+// Two code pages of one script hold the same letters, so that a name read in
+// the wrong one may hold nothing that the right one lacks. Such a name is
+// repaired only into a name without any oddity, and only when it is clearly
+// odd itself: a name repaired once can then never be recoded again, since
+// it is either all in the page it was written in, or of no oddity.
+bool is_plausible_read_as(const RecodeKind& kind, const char16_t* name, const char16_t* out) {
+  if (holds_unit_beyond(code_page_table(kind.written), name))
+    return is_plausible_repair(name, out, false);
+  return is_clean(out) && oddity_of(out) == 0 && oddity_of(name) >= 2;
+}
+
 bool recode_layers(const RecodeKind& kind, const char16_t* name, char16_t* out, int capacity,
                    int layer) {
   if (!undo_misreading(kind, name, out, capacity))
     return false;
+  if (kind.form == recode_read_as)
+    return is_plausible_read_as(kind, name, out);
   if (is_plausible_repair(name, out, kind.form == recode_raw))
     return true;
   if (kind.form != recode_utf8_as || layer + 1 >= layer_limit)

@@ -5,13 +5,14 @@
 
 // Undoes the kind's misreading of the whole terminated name into out
 // (capacity units with the terminator): every unit encodes, the bytes decode
-// (strict UTF-8 for utf8-as), and the result differs from the name. A
-// read-as name must hold a character that the page it was read in has and
-// the page it was written in lacks; a raw name must hold bytes that are not
-// UTF-8. False, with out undefined, when the name does not undo.
+// (strict UTF-8 for utf8-as), and the result differs from the name. A raw
+// name must hold bytes that are not UTF-8. False, with out undefined, when
+// the name does not undo.
 bool undo_misreading(const RecodeKind& kind, const char16_t* name, char16_t* out, int capacity);
 
 // Undoes the misreading when the result is plausible, or when it is one layer
 // of a name misread twice or more whose next layer undoes plausibly in turn;
-// false leaves the name alone.
+// false leaves the name alone. A read-as name must hold a character that the
+// page it was read in has and the page it was written in lacks, or else be
+// clearly odd and come out without any oddity.
 bool recode_name(const RecodeKind& kind, const char16_t* name, char16_t* out, int capacity);

@@ -32,14 +32,16 @@ namespace {
 const char* const alphabet_languages[] = {
     "en", "fr", "de", "es", "pt", "it", "nl", "ca", "gl", "eu", "da", "sv",      "nb", "is",
     "fo", "fi", "et", "lv", "lt", "pl", "cs", "sk", "sl", "hr", "bs", "hu",      "ro", "sq",
-    "tr", "az", "mt", "ga", "cy", "vi", "yo", "ha", "af", "sw", "id", "lb",      "br", "sr_Latn",
+    "tr", "az", "mt", "ga", "cy", "ha", "af", "sw", "id", "lb",      "br", "sr_Latn",
     "ru", "uk", "be", "bg", "mk", "sr", "kk", "ky", "tg", "mn", "tt", "uz_Cyrl", "el",
 };
 constexpr int alphabet_count = int(sizeof alphabet_languages / sizeof alphabet_languages[0]);
 static_assert(alphabet_count <= 64);
 
 // Further languages whose letters are common, without a language set.
-const char* const other_languages[] = {"hy", "ka", "he", "yi", "ar", "fa", "ur", "th",      "hi",
+// Vietnamese and Yoruba write a vowel with almost every accent, which would
+// let any run of accented vowels pass for one of them.
+const char* const other_languages[] = {"vi", "yo", "hy", "ka", "he", "yi", "ar", "fa", "ur", "th", "hi",
                                        "mr", "ne", "bn", "ta", "te", "ja", "zh", "zh_Hant", "ko"};
 
 // Where a Han character or a syllable is in everyday use.
@@ -313,11 +315,24 @@ bool is_rare(UChar32 c, std::uint16_t kind, std::uint16_t script, const Exemplar
   }
 }
 
+// Signs that stand before a word in real names: opening quotes and the
+// Spanish opening marks.
+bool opens_words(UChar32 c) {
+  static const UChar32 signs[] = {0xAB, 0x201C, 0x201E, 0x2039, 0x2018, 0x201A, 0xBF, 0xA1};
+  for (UChar32 sign : signs) {
+    if (c == sign)
+      return true;
+  }
+  return false;
+}
+
 // Usable in a name, but seldom there unless something went wrong: the
-// no-break space, the spacing accents, and Han characters and syllables
-// outside everyday use.
+// no-break space, the spacing accents, halfwidth katakana, and Han
+// characters and syllables outside everyday use.
 bool is_odd(UChar32 c, std::uint16_t kind, std::uint16_t script, const Exemplars& known) {
   if (c == 0xA0 || c == 0xA8 || c == 0xAF || c == 0xB4 || c == 0xB8)
+    return true;
+  if (script == script_halfwidth_kana)
     return true;
   if (!is_letter_kind(kind) || (script != script_han_kana && script != script_hangul))
     return false;
@@ -354,6 +369,8 @@ std::uint16_t traits_of(UChar32 c, const Exemplars& known) {
     traits |= trait_apostrophe;
   if (ends_words(c))
     traits |= trait_ends_words;
+  if (opens_words(c))
+    traits |= trait_opens_words;
   return traits;
 }
 
