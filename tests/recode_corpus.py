@@ -59,13 +59,16 @@ def decode(data, page):
     out, i = [], 0
     while i < len(data):
         try:
-            out.append(data[i:i + 1].decode(codec(page)))
+            single = data[i:i + 1].decode(codec(page))
+            out.append(chr(data[i]) if "\ue000" <= single <= "\uf8ff" else single)
             i += 1
             continue
         except UnicodeDecodeError:
             pass
         try:
-            out.append(data[i:i + 2].decode(codec(page)))
+            pair = data[i:i + 2].decode(codec(page))
+            # A private-use pair is a character that only one machine knew.
+            out.append("\ufffd" if "\ue000" <= pair <= "\uf8ff" else pair)
             i += 2
         except UnicodeDecodeError:
             out.append("\ufffd")

@@ -11,6 +11,7 @@
 #include "console/wide_text.h"
 #include "platform/platform.h"
 #include "recoding/char_classes.h"
+#include "recoding/plausibility.h"
 #include "recoding/recode_name.h"
 #include "run/settings.h"
 #include "walk/new_name.h"
@@ -23,6 +24,8 @@ constexpr int paths_listed = 10;
 struct KindTally {
   RecodeKind kind;
   int repaired = 0;
+  // How much less odd its repairs are than the names were, in all.
+  long improvement = 0;
   // Of every repair in walk order, so that kinds with the same repairs match.
   std::uint64_t fingerprint = 0xCBF29CE484222325ull;
   std::vector<std::u16string> old_names;
@@ -87,6 +90,7 @@ void remember(PathList* list, const char16_t* directory, const char16_t* name) {
 void tally_repair(KindTally* tally, const char16_t* directory, const char16_t* name,
                   const char16_t* repaired) {
   ++tally->repaired;
+  tally->improvement += oddity_of(name) - oddity_of(repaired);
   tally->fingerprint = fold(fold(fold(tally->fingerprint, directory), name), repaired);
   if (int(tally->old_names.size()) < examples_per_kind) {
     tally->old_names.push_back(name);
@@ -166,8 +170,10 @@ void print_directory_argument(const char16_t* directory) {
   print_console(blank ? "\"%s\"\n" : "%s\n", directory);
 }
 
-// Rows of kinds with the same repairs, most repairs first; ties keep the
-// order of detect_kinds, which puts the commoner misreading first.
+// Rows of kinds with the same repairs. The best kind takes the most oddity
+// out of the names: a wrong kind that repairs as many names leaves odder
+// ones. Then the most repairs; ties keep the order of detect_kinds, which
+// puts the commoner misreading first.
 std::vector<std::vector<const KindTally*>> rows_of(const Detection& found) {
   std::vector<const KindTally*> order;
   for (const KindTally& tally : found.kinds) {
@@ -175,6 +181,8 @@ std::vector<std::vector<const KindTally*>> rows_of(const Detection& found) {
       order.push_back(&tally);
   }
   std::stable_sort(order.begin(), order.end(), [](const KindTally* a, const KindTally* b) {
+    if (a->improvement != b->improvement)
+      return a->improvement > b->improvement;
     return a->repaired > b->repaired;
   });
   std::vector<std::vector<const KindTally*>> rows;

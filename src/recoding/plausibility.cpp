@@ -84,8 +84,10 @@ void score_letter_pair(Scan* scan, const Seen& c) {
   // Two capitals then a small letter, one of them beyond ASCII: "ĹĽe", "CAFə".
   if (is_upper(scan->before_last) && is_upper(last) && is_lower(c) && beyond_ascii)
     scan->score += 1;
-  // A word that starts with two Latin letters beyond ASCII: "Ãšrsula", "Åžeker".
-  if (!is_letter(scan->before_last) && is_latin_beyond_ascii(last) && is_latin_beyond_ascii(c))
+  // A word that starts with a capital and a small letter, both Latin beyond
+  // ASCII: "Ãšrsula", "Åžeker".
+  if (!is_letter(scan->before_last) && is_latin_beyond_ascii(last) && is_latin_beyond_ascii(c) &&
+      is_upper(last) && is_lower(c))
     scan->score += 1;
   const std::uint16_t a = script_in(last.traits);
   const std::uint16_t b = script_in(c.traits);
@@ -109,8 +111,12 @@ void score_glue(Scan* scan, const Seen& c) {
   if (is_letter(c) && is_sign(last) && is_sign(scan->before_last))
     scan->score += 1;
   // A sign that opens no word glued to the front of one: "¦więto".
-  if (is_letter(c) && is_sign(last) && !is_letter(scan->before_last) && last.c < 0x2190 &&
-      (last.traits & (trait_opens_words | trait_ends_words)) == 0)
+  if (is_letter(c) && is_sign(last) && !is_letter(scan->before_last) && last.c < 0x2300 &&
+      last.c != 0xB5 && (last.traits & (trait_opens_words | trait_ends_words)) == 0)
+    scan->score += 1;
+  // Two signs of the Latin and punctuation blocks in a row: "±±¾©".
+  if (is_sign(c) && is_sign(last) && c.c < 0x2190 && last.c < 0x2190 &&
+      ((c.traits | last.traits) & (trait_opens_words | trait_ends_words)) == 0)
     scan->score += 1;
   if (!is_letter(c) || !is_letter(scan->before_last))
     return;

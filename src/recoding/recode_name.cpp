@@ -167,13 +167,13 @@ int undo_into(const RecodeKind& kind, const char16_t* name, char16_t* out, int r
 
 // Two code pages of one script hold the same letters, so that a name read in
 // the wrong one may hold nothing that the right one lacks. Such a name is
-// repaired only into a name without any oddity, and only when it is clearly
-// odd itself: a name repaired once can then never be recoded again, since
-// it is either all in the page it was written in, or of no oddity.
+// repaired only into a name without any oddity: a name repaired once can
+// then never be recoded again, since it is either all in the page it was
+// written in, or of no oddity.
 bool is_plausible_read_as(const RecodeKind& kind, const char16_t* name, const char16_t* out) {
   if (holds_unit_beyond(code_page_table(kind.written), name))
     return is_plausible_repair(name, out, false);
-  return is_clean(out) && oddity_of(out) == 0 && oddity_of(name) >= 2;
+  return is_clean(out) && oddity_of(out) == 0 && oddity_of(name) >= 1;
 }
 
 bool recode_layers(const RecodeKind& kind, const char16_t* name, char16_t* out, int capacity,

@@ -30,10 +30,10 @@ namespace {
 
 // Languages whose alphabets make a letter a language-set member; at most 64.
 const char* const alphabet_languages[] = {
-    "en", "fr", "de", "es", "pt", "it", "nl", "ca", "gl", "eu", "da", "sv",      "nb", "is",
-    "fo", "fi", "et", "lv", "lt", "pl", "cs", "sk", "sl", "hr", "bs", "hu",      "ro", "sq",
-    "tr", "az", "mt", "ga", "cy", "ha", "af", "sw", "id", "lb",      "br", "sr_Latn",
-    "ru", "uk", "be", "bg", "mk", "sr", "kk", "ky", "tg", "mn", "tt", "uz_Cyrl", "el",
+    "en", "fr", "de", "es", "pt", "it", "nl", "ca", "gl", "eu",      "da", "sv",      "nb", "is",
+    "fo", "fi", "et", "lv", "lt", "pl", "cs", "sk", "sl", "hr",      "bs", "hu",      "ro", "sq",
+    "tr", "az", "mt", "ga", "cy", "ha", "af", "sw", "id", "lb",      "br", "sr_Latn", "ru", "uk",
+    "be", "bg", "mk", "sr", "kk", "ky", "tg", "mn", "tt", "uz_Cyrl", "el",
 };
 constexpr int alphabet_count = int(sizeof alphabet_languages / sizeof alphabet_languages[0]);
 static_assert(alphabet_count <= 64);
@@ -41,8 +41,9 @@ static_assert(alphabet_count <= 64);
 // Further languages whose letters are common, without a language set.
 // Vietnamese and Yoruba write a vowel with almost every accent, which would
 // let any run of accented vowels pass for one of them.
-const char* const other_languages[] = {"vi", "yo", "hy", "ka", "he", "yi", "ar", "fa", "ur", "th", "hi",
-                                       "mr", "ne", "bn", "ta", "te", "ja", "zh", "zh_Hant", "ko"};
+const char* const other_languages[] = {"vi", "yo", "hy", "ka", "he",      "yi", "ar",
+                                       "fa", "ur", "th", "hi", "mr",      "ne", "bn",
+                                       "ta", "te", "ja", "zh", "zh_Hant", "ko"};
 
 // Where a Han character or a syllable is in everyday use.
 const char* const east_asian_languages[] = {"ja", "zh", "zh_Hant", "ko"};
@@ -286,7 +287,8 @@ bool is_rare(UChar32 c, std::uint16_t kind, std::uint16_t script, const Exemplar
     case kind_upper:
     case kind_lower:
     case kind_other_letter:
-      if (c == 0x02BB || c == 0x02BC)  // the okina and the modifier apostrophe
+      // The okina, the modifier apostrophe and the micro sign.
+      if (c == 0x02BB || c == 0x02BC || c == 0xB5)
         return false;
       if (script == script_han_kana || script == script_hangul || script == script_halfwidth_kana ||
           common_east_asian(c))
@@ -348,8 +350,8 @@ bool is_apostrophe(UChar32 c) {
 // Signs that follow a word in real names: marks of trade, degrees, ordinal
 // and superscript figures, closing quotes, the ellipsis.
 bool ends_words(UChar32 c) {
-  static const UChar32 signs[] = {0xAE, 0x2122, 0xA9,   0xB0,   0x2120, 0xAA,   0xBA,  0xB9,
-                                  0xB2, 0xB3,   0x2019, 0x201D, 0xBB,   0x203A, 0x2026};
+  static const UChar32 signs[] = {0xAE,   0x2122, 0xA9, 0xB0,   0x2120,
+                                  0x2019, 0x201D, 0xBB, 0x203A, 0x2026};
   for (UChar32 sign : signs) {
     if (c == sign)
       return true;
@@ -395,7 +397,9 @@ void write_ranges(const Exemplars& known) {
 
 void write_alphabets(const Exemplars& known) {
   std::puts("inline constexpr LetterLanguages letter_languages[] = {");
-  for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+  // ASCII letters stand for no language: alphabets that spell sounds with
+  // several letters (Hungarian "gy") list some of them only in those.
+  for (UChar32 c = 0x80; c <= 0x10FFFF; ++c) {
     if (!is_letter_kind(kind_of(c)))
       continue;
     const std::uint16_t script = script_of(c);
