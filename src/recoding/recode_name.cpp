@@ -131,16 +131,6 @@ bool has_escape(const char16_t* name) {
   return false;
 }
 
-// A name that the page it was written in could hold entirely was not read in
-// the wrong page, or has been repaired already.
-bool holds_unit_beyond(const CodePageTable& written, const char16_t* name) {
-  for (; *name != 0; ++name) {
-    if (!table_encodes(written, *name))
-      return true;
-  }
-  return false;
-}
-
 int undo_into(const RecodeKind& kind, const char16_t* name, char16_t* out, int room) {
   const int length = length_of(name);
   unsigned char bytes[byte_capacity];
@@ -165,15 +155,13 @@ int undo_into(const RecodeKind& kind, const char16_t* name, char16_t* out, int r
   }
 }
 
-// Two code pages of one script hold the same letters, so that a name read in
-// the wrong one may hold nothing that the right one lacks. Such a name is
-// repaired only into a name without any oddity: a name repaired once can
-// then never be recoded again, since it is either all in the page it was
-// written in, or of no oddity.
-bool is_plausible_read_as(const RecodeKind& kind, const char16_t* name, const char16_t* out) {
-  if (holds_unit_beyond(code_page_table(kind.written), name))
-    return is_plausible_repair(name, out, false);
-  return is_clean(out) && oddity_of(out) == 0 && oddity_of(name) >= 1;
+// Two code pages of one script may hold the same letters, so that a name
+// read in the wrong one holds nothing that the right one lacks; and a name
+// of one page read in another can look as plausible as its repair. So a
+// read-as repair must take a name that shows some oddity to one that shows
+// none, which also keeps a repaired name from ever being recoded again.
+bool is_plausible_read_as(const char16_t* name, const char16_t* out) {
+  return is_clean(out) && oddity_of(out) == 0 && oddity_of(name) > 0;
 }
 
 bool recode_layers(const RecodeKind& kind, const char16_t* name, char16_t* out, int capacity,
@@ -181,7 +169,7 @@ bool recode_layers(const RecodeKind& kind, const char16_t* name, char16_t* out, 
   if (!undo_misreading(kind, name, out, capacity))
     return false;
   if (kind.form == recode_read_as)
-    return is_plausible_read_as(kind, name, out);
+    return is_plausible_read_as(name, out);
   if (is_plausible_repair(name, out, kind.form == recode_raw))
     return true;
   if (kind.form != recode_utf8_as || layer + 1 >= layer_limit)

@@ -12,7 +12,6 @@ bool undo_misreading(const RecodeKind& kind, const char16_t* name, char16_t* out
 
 // Undoes the misreading when the result is plausible, or when it is one layer
 // of a name misread twice or more whose next layer undoes plausibly in turn;
-// false leaves the name alone. A read-as name must hold a character that the
-// page it was read in has and the page it was written in lacks, or else
-// come out without any oddity.
+// false leaves the name alone. A read-as repair must come out without any
+// oddity.
 bool recode_name(const RecodeKind& kind, const char16_t* name, char16_t* out, int capacity);
