@@ -56,9 +56,6 @@ bool is_sign(const Seen& seen) {
          (kind == kind_symbol || kind == kind_punctuation || kind == kind_number);
 }
 
-bool is_latin_beyond_ascii(const Seen& seen) {
-  return seen.c >= 0x80 && is_letter_in(seen.traits) && script_in(seen.traits) == script_latin;
-}
 
 bool is_script_of_words(std::uint16_t script) {
   return script != script_none && script != script_other;
@@ -83,11 +80,6 @@ void score_letter_pair(Scan* scan, const Seen& c) {
     scan->score += 1;
   // Two capitals then a small letter, one of them beyond ASCII: "ĹĽe", "CAFə".
   if (is_upper(scan->before_last) && is_upper(last) && is_lower(c) && beyond_ascii)
-    scan->score += 1;
-  // A word that starts with a capital and a small letter, both Latin beyond
-  // ASCII: "Ãšrsula", "Åžeker".
-  if (!is_letter(scan->before_last) && is_latin_beyond_ascii(last) && is_latin_beyond_ascii(c) &&
-      is_upper(last) && is_lower(c))
     scan->score += 1;
   const std::uint16_t a = script_in(last.traits);
   const std::uint16_t b = script_in(c.traits);
