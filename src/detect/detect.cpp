@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct KindTally {
   int repaired = 0;
   // How much less odd its repairs are than the names were, in all.
   long improvement = 0;
+  // For each language, how many repairs its alphabet can write.
+  int written_by[64] = {};
   // Of every repair in walk order, so that kinds with the same repairs match.
   std::uint64_t fingerprint = 0xCBF29CE484222325ull;
   std::vector<std::u16string> old_names;
@@ -91,6 +94,9 @@ void tally_repair(KindTally* tally, const char16_t* directory, const char16_t* n
                   const char16_t* repaired) {
   ++tally->repaired;
   tally->improvement += oddity_of(name) - oddity_of(repaired);
+  const std::uint64_t languages = alphabets_of_text(repaired);
+  for (int i = 0; i < 64; ++i)
+    tally->written_by[i] += int(languages >> i & 1);
   tally->fingerprint = fold(fold(fold(tally->fingerprint, directory), name), repaired);
   if (int(tally->old_names.size()) < examples_per_kind) {
     tally->old_names.push_back(name);
@@ -170,10 +176,17 @@ void print_directory_argument(const char16_t* directory) {
   print_console(blank ? "\"%s\"\n" : "%s\n", directory);
 }
 
+// How many of its repairs one language could have written: the names of one
+// folder mostly come from one language, and a wrong code page of the same
+// script scatters them over several.
+int coherence(const KindTally& tally) {
+  return *std::max_element(std::begin(tally.written_by), std::end(tally.written_by));
+}
+
 // Rows of kinds with the same repairs. The best kind takes the most oddity
 // out of the names: a wrong kind that repairs as many names leaves odder
-// ones. Then the most repairs; ties keep the order of detect_kinds, which
-// puts the commoner misreading first.
+// ones. Then the most coherent, then the most repairs; ties keep the order
+// of detect_kinds, which puts the commoner misreading first.
 std::vector<std::vector<const KindTally*>> rows_of(const Detection& found) {
   std::vector<const KindTally*> order;
   for (const KindTally& tally : found.kinds) {
@@ -183,6 +196,8 @@ std::vector<std::vector<const KindTally*>> rows_of(const Detection& found) {
   std::stable_sort(order.begin(), order.end(), [](const KindTally* a, const KindTally* b) {
     if (a->improvement != b->improvement)
       return a->improvement > b->improvement;
+    if (coherence(*a) != coherence(*b))
+      return coherence(*a) > coherence(*b);
     return a->repaired > b->repaired;
   });
   std::vector<std::vector<const KindTally*>> rows;

@@ -56,7 +56,6 @@ bool is_sign(const Seen& seen) {
          (kind == kind_symbol || kind == kind_punctuation || kind == kind_number);
 }
 
-
 bool is_script_of_words(std::uint16_t script) {
   return script != script_none && script != script_other;
 }
@@ -102,13 +101,21 @@ void score_glue(Scan* scan, const Seen& c) {
     scan->score += 1;
   if (is_letter(c) && is_sign(last) && is_sign(scan->before_last))
     scan->score += 1;
+  // The micro sign before a word of small letters: "µumperk", not "µm".
+  if (is_lower(c) && is_lower(last) && scan->before_last.c == 0xB5)
+    scan->score += 1;
   // A sign that opens no word glued to the front of one: "¦więto".
   if (is_letter(c) && is_sign(last) && !is_letter(scan->before_last) && last.c < 0x2300 &&
       last.c != 0xB5 && (last.traits & (trait_opens_words | trait_ends_words)) == 0)
     scan->score += 1;
-  // Two signs of the Latin and punctuation blocks in a row: "±±¾©".
+  // Two signs of the Latin and punctuation blocks in a row, "±±¾©", "¡ª",
+  // unless both open words or both end them: "«“", "…”".
+  const std::uint16_t both = c.traits & last.traits;
   if (is_sign(c) && is_sign(last) && c.c < 0x2190 && last.c < 0x2190 &&
-      ((c.traits | last.traits) & (trait_opens_words | trait_ends_words)) == 0)
+      (both & (trait_opens_words | trait_ends_words)) == 0)
+    scan->score += 1;
+  // "¡" and "¿" open a sentence, which starts with a capital: "¡í".
+  if (is_lower(c) && c.c >= 0x80 && (last.c == 0xA1 || last.c == 0xBF))
     scan->score += 1;
   if (!is_letter(c) || !is_letter(scan->before_last))
     return;
@@ -168,6 +175,18 @@ int oddity_of(const char16_t* text, bool skip_escapes) {
     scan.last = c;
   }
   return scan.score;
+}
+
+std::uint64_t alphabets_of_text(const char16_t* text) {
+  std::uint64_t languages = ~std::uint64_t(0);
+  for (const char16_t* unit = text; *unit != 0;) {
+    char32_t c = 0;
+    unit += take(unit, &c);
+    const std::uint64_t own = alphabets_of(c);
+    if (own != 0)
+      languages &= own;
+  }
+  return languages;
 }
 
 bool is_clean(const char16_t* text) {

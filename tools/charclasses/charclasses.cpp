@@ -30,20 +30,21 @@ namespace {
 
 // Languages whose alphabets make a letter a language-set member; at most 64.
 const char* const alphabet_languages[] = {
-    "en", "fr", "de", "es", "pt", "it", "nl", "ca", "gl", "eu",      "da", "sv",      "nb", "is",
-    "fo", "fi", "et", "lv", "lt", "pl", "cs", "sk", "sl", "hr",      "bs", "hu",      "ro", "sq",
-    "tr", "az", "mt", "ga", "cy", "ha", "af", "sw", "id", "lb",      "br", "sr_Latn", "ru", "uk",
+    "en", "fr", "de", "es", "pt", "it", "nl", "ca", "gl", "eu",      "da",      "sv", "nb",
+    "is", "fi", "et", "lv", "lt", "pl", "cs", "sk", "sl", "hr",      "bs",      "hu", "ro",
+    "sq", "tr", "az", "mt", "ga", "ha", "sw", "id", "lb", "br",      "sr_Latn", "ru", "uk",
     "be", "bg", "mk", "sr", "kk", "ky", "tg", "mn", "tt", "uz_Cyrl", "el",
 };
 constexpr int alphabet_count = int(sizeof alphabet_languages / sizeof alphabet_languages[0]);
 static_assert(alphabet_count <= 64);
 
 // Further languages whose letters are common, without a language set.
-// Vietnamese and Yoruba write a vowel with almost every accent, which would
-// let any run of accented vowels pass for one of them.
-const char* const other_languages[] = {"vi", "yo", "hy", "ka", "he",      "yi", "ar",
-                                       "fa", "ur", "th", "hi", "mr",      "ne", "bn",
-                                       "ta", "te", "ja", "zh", "zh_Hant", "ko"};
+// Vietnamese, Yoruba, Welsh, Afrikaans and Faroese write vowels with most
+// accents, which would let runs of accents from different languages pass for
+// one of them.
+const char* const other_languages[] = {"vi", "yo", "cy", "af", "fo", "hy",      "ka", "he",
+                                       "yi", "ar", "fa", "ur", "th", "hi",      "mr", "ne",
+                                       "bn", "ta", "te", "ja", "zh", "zh_Hant", "ko"};
 
 // Where a Han character or a syllable is in everyday use.
 const char* const east_asian_languages[] = {"ja", "zh", "zh_Hant", "ko"};
