@@ -34,3 +34,8 @@ bool composes(char32_t base, char32_t mark) {
       });
   return found != std::end(composing_pairs) && found->base == base && found->mark == mark;
 }
+
+const CanonicalSingleton* canonical_singleton_list(int* count) {
+  *count = int(std::size(canonical_singletons));
+  return canonical_singletons;
+}

@@ -27,3 +27,6 @@ std::uint64_t alphabets_of(char32_t letter);
 
 // Whether a base followed by a combining mark composes into one character.
 bool composes(char32_t base, char32_t mark);
+
+// The characters canonically equivalent to one other character, sorted.
+const CanonicalSingleton* canonical_singleton_list(int* count);

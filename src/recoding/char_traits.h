@@ -65,3 +65,9 @@ struct ComposingPair {
   char32_t base;
   char32_t mark;
 };
+
+// A character and the one character that it is canonically equivalent to.
+struct CanonicalSingleton {
+  char16_t character;
+  char16_t equivalent;
+};

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/platform.h"
+#include "recoding/char_classes.h"
 
 namespace {
 
@@ -97,6 +98,24 @@ bool add_pairs(CodePageTable* table, unsigned char lead) {
   return true;
 }
 
+// Converters disagree on which of two canonically equivalent characters a
+// byte reads as (MacRoman 0xBD: the ohm sign or omega), so a unit without
+// bytes of its own takes those of its equivalent.
+void add_canonical_equivalents(CodePageTable* table) {
+  int count = 0;
+  const CanonicalSingleton* singletons = canonical_singleton_list(&count);
+  for (int i = 0; i < count; ++i) {
+    const char16_t a = singletons[i].character;
+    const char16_t b = singletons[i].equivalent;
+    const std::uint16_t bytes_of_a = lookup_encoding(*table, a);
+    const std::uint16_t bytes_of_b = lookup_encoding(*table, b);
+    if (bytes_of_a != 0 && bytes_of_b == 0)
+      *encode_slot(table, b) = bytes_of_a;
+    if (bytes_of_b != 0 && bytes_of_a == 0)
+      *encode_slot(table, a) = bytes_of_b;
+  }
+}
+
 void build_table(CodePageTable* table) {
   table->pair_blocks.push_back({});  // block 0: no block
   table->encode_blocks.push_back({});
@@ -123,6 +142,7 @@ void build_table(CodePageTable* table) {
     if (*slot == 0)
       *slot = std::uint16_t(0x100 + byte);
   }
+  add_canonical_equivalents(table);
 }
 
 }  // namespace

@@ -447,6 +447,23 @@ void write_composing_pairs() {
 
 }  // namespace
 
+// Characters that are canonically the same as one other character: the ohm
+// sign and omega, the angstrom sign and A with ring, the compatibility
+// ideographs. Code pages disagree on which of the two a byte reads as.
+void write_singletons() {
+  UErrorCode status = U_ZERO_ERROR;
+  const UNormalizer2* nfc = unorm2_getNFCInstance(&status);
+  std::puts("inline constexpr CanonicalSingleton canonical_singletons[] = {");
+  for (UChar32 c = 0; c <= 0xFFFF; ++c) {
+    UChar decomposition[8];
+    status = U_ZERO_ERROR;
+    const int32_t length = unorm2_getRawDecomposition(nfc, c, decomposition, 8, &status);
+    if (U_SUCCESS(status) && length == 1)
+      std::printf("    {0x%04X, 0x%04X},\n", unsigned(c), unsigned(decomposition[0]));
+  }
+  std::puts("};");
+}
+
 int main() {
   const Exemplars known = load_exemplars();
   std::printf(
@@ -460,6 +477,7 @@ int main() {
   write_ranges(known);
   write_alphabets(known);
   write_composing_pairs();
+  write_singletons();
   std::puts("// clang-format on");
   return 0;
 }
