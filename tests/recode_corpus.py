@@ -77,11 +77,15 @@ def decode(data, page):
 
 
 def encode(text, page):
-    """The bytes of a text in a code page, or None when it cannot hold it."""
+    """The bytes of a text in a code page, or None when it cannot hold it.
+    Python's East Asian codecs write some signs by a look-alike ("£" as the
+    bytes of "￡"): a name that does not come back whole was never written in
+    that page."""
     try:
-        return text.encode(codec(page))
+        data = text.encode(codec(page))
     except UnicodeEncodeError:
         return None
+    return data if decode(data, page) == text else None
 
 
 def utf8_as(text, page):

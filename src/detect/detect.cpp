@@ -15,6 +15,7 @@
 #include "recoding/plausibility.h"
 #include "recoding/recode_name.h"
 #include "run/settings.h"
+#include "walk/name_walk.h"
 #include "walk/new_name.h"
 
 namespace {
@@ -123,43 +124,8 @@ void look_at_name(const char16_t* directory, const char16_t* name, Detection* fo
     remember(&found->decomposed, directory, name);
 }
 
-bool is_walked_into(const DirectoryEntry& entry) {
-  return settings.recursive != 0 && (entry.attributes & attribute_directory) != 0 &&
-         (entry.attributes & attribute_reparse_point) == 0 && !is_dot_name(entry.name);
-}
-
-void detect_in(const char16_t* directory, Detection* found);
-
-void descend(const char16_t* directory, const char16_t* name, Detection* found) {
-  char16_t path[path_capacity];
-  if (!join_path(directory, name, path) || text_length(path) + 2 >= path_capacity) {
-    char16_t shown[path_capacity];
-    join_path_for_display(directory, name, shown);
-    print_console("Error, path too long: %s\n", shown);
-    return;
-  }
-  detect_in(path, found);
-}
-
-void detect_in(const char16_t* directory, Detection* found) {
-  char16_t pattern[path_capacity];
-  DirectoryEntry entry;
-  DirectorySearch* search = nullptr;
-  if (make_search_pattern(directory, pattern))
-    search = open_directory_search(pattern, &entry);
-  if (search == nullptr) {
-    print_console("Error, reading directory: %s\n", directory);
-    return;
-  }
-  ++found->directories;
-  do {
-    if ((entry.attributes & attribute_device) != 0 || is_dot_name(entry.name))
-      continue;
-    look_at_name(directory, entry.name, found);
-    if (is_walked_into(entry))
-      descend(directory, entry.name, found);
-  } while (next_directory_entry(search, &entry));
-  close_directory_search(search);
+void visit_name(const char16_t* directory, const char16_t* name, void* context) {
+  look_at_name(directory, name, static_cast<Detection*>(context));
 }
 
 void print_spelling(const RecodeKind& kind, const char* format) {
@@ -277,6 +243,6 @@ void detect_directory(const char16_t* directory) {
     found.kinds.emplace_back();
     found.kinds.back().kind = kinds[i];
   }
-  detect_in(directory, &found);
+  found.directories = walk_names(directory, {visit_name, &found, settings.recursive != 0, true});
   print_report(found, directory);
 }

@@ -1,0 +1,98 @@
+#include "recoding/folder_evidence.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "recoding/plausibility.h"
+#include "recoding/recode_name.h"
+#include "walk/name_walk.h"
+
+namespace {
+
+constexpr int repair_capacity = 512;
+constexpr std::uint64_t every_language = ~std::uint64_t(0);
+
+struct Tie {
+  std::u16string name;
+  std::uint64_t name_languages;
+  std::uint64_t repair_languages;
+};
+
+struct FolderEvidence {
+  int clear = 0;
+  // The languages that could have written one of the clear repairs or
+  // another: an archive may hold names of a few languages of its region.
+  std::uint64_t languages = 0;
+  std::vector<Tie> ties;
+};
+
+struct Gathering {
+  RecodeKind kind;
+  std::map<std::u16string, FolderEvidence> folders;
+};
+
+// Names that their folders settle: true where every folder of the name
+// settled it, false where one did not.
+std::map<std::u16string, bool> settled;
+
+void visit(const char16_t* directory, const char16_t* name, void* context) {
+  Gathering* gathering = static_cast<Gathering*>(context);
+  char16_t repair[repair_capacity];
+  if (!undo_misreading(gathering->kind, name, repair, repair_capacity) || !is_clean(repair) ||
+      oddity_of(repair) != 0)
+    return;
+  FolderEvidence& folder = gathering->folders[directory];
+  if (oddity_of(name) > 0) {
+    ++folder.clear;
+    const std::uint64_t languages = alphabets_of_text(repair);
+    if (languages != every_language)
+      folder.languages |= languages;
+    return;
+  }
+  folder.ties.push_back({name, alphabets_of_text(name), alphabets_of_text(repair)});
+}
+
+// The clear repairs must be a good part of what the folder could repair, or
+// a few odd names among many right ones would decide for them all; and a
+// clear repair that says nothing of its language (digits, CJK) settles
+// nothing.
+bool settles(const FolderEvidence& folder, const Tie& tie) {
+  if (folder.clear == 0 || folder.clear * 2 < int(folder.ties.size()))
+    return false;
+  if (folder.languages == 0)
+    return false;
+  return (tie.repair_languages & folder.languages) != 0 &&
+         (tie.name_languages & folder.languages) == 0;
+}
+
+}  // namespace
+
+void gather_folder_evidence(const RecodeKind& kind, const char16_t* directory, bool recursive) {
+  forget_folder_evidence();
+  if (kind.form != recode_read_as)
+    return;
+  Gathering gathering{kind, {}};
+  walk_names(directory, {visit, &gathering, recursive, false});
+  for (const auto& [path, folder] : gathering.folders) {
+    for (const Tie& tie : folder.ties) {
+      const bool settled_here = settles(folder, tie);
+      auto found = settled.find(tie.name);
+      if (found == settled.end()) {
+        settled[tie.name] = settled_here;
+      } else {
+        found->second = found->second && settled_here;
+      }
+    }
+  }
+}
+
+bool settled_by_folder(const char16_t* name) {
+  const auto found = settled.find(name);
+  return found != settled.end() && found->second;
+}
+
+void forget_folder_evidence() {
+  settled.clear();
+}
