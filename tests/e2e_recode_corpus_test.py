@@ -27,6 +27,10 @@ class RecodeCorpus(unittest.TestCase):
         rate, total = figures.false_positive_rate()
         self.assertGreater(total, 30000)
         self.assertLessEqual(rate, 1 / 500, dict(figures.changed_examples))
+        mixed = sum(figures.mixed_total.values())
+        self.assertGreater(mixed, 500)
+        self.assertLessEqual(sum(figures.mixed_changed.values()) / mixed, 1 / 500,
+                             figures.mixed_examples)
         self.assertEqual(sum(figures.unrepairable_changed.values()), 0)
         self.assertGreaterEqual(figures.detect_right / figures.detect_total, 0.95,
                                 figures.detect_misses)

@@ -25,6 +25,10 @@ class Figures:
         self.correct_total = collections.Counter()
         self.changed_examples = collections.defaultdict(list)
         self.missed_examples = collections.defaultdict(list)
+        # Correct names that stand among the broken ones of each folder.
+        self.mixed_changed = collections.Counter()
+        self.mixed_total = collections.Counter()
+        self.mixed_examples = []
         self.detect_right = 0
         self.detect_total = 0
         self.detect_misses = []
@@ -63,18 +67,38 @@ def unique_in_folder(cases):
     return kept
 
 
-def lay_out(folder, cases):
-    """Writes the cases into subfolders of CHUNK names; returns (path, case)."""
-    placed = []
+MIXED = 4
+
+
+def mixed_names(cases, start, correct):
+    """A few correct names for a folder, none of them a name of its cases."""
+    taken = {c.meant.encode("utf-8").lower() for c in cases} | {c.disk_name().lower() for c in cases}
+    picked = []
+    for i in range(len(correct)):
+        name = correct[(start * 7 + i * 13) % len(correct)]
+        if name.encode("utf-8").lower() not in taken and len(picked) < MIXED:
+            picked.append(name)
+    return picked
+
+
+def lay_out(folder, cases, correct=()):
+    """Writes the cases into subfolders of CHUNK names, with a few correct
+    names among them; returns (path, case) and (path, correct name)."""
+    placed, mixed = [], []
     for start in range(0, len(cases), CHUNK):
         sub = os.path.join(folder, f"{start // CHUNK:03}")
         os.makedirs(sub)
-        for case in cases[start:start + CHUNK]:
+        chunk = cases[start:start + CHUNK]
+        for case in chunk:
             path = os.path.join(os.fsencode(sub), case.disk_name())
             with open(path, "wb") as file:
                 file.write(b"x")
             placed.append((sub, case))
-    return placed
+        for name in mixed_names(chunk, start, correct) if correct else []:
+            with open(os.path.join(sub, name), "wb") as file:
+                file.write(b"x")
+            mixed.append((sub, name))
+    return placed, mixed
 
 
 def judge_folder(placed, figures, kind):
@@ -94,16 +118,21 @@ def judge_folder(placed, figures, kind):
             figures.unrepairable_changed[key] += 1
 
 
-def measure_repairs(command, work, cases, figures):
+def measure_repairs(command, work, cases, figures, correct):
     by_kind = collections.defaultdict(list)
     for case in cases:
         by_kind[(case.kind, case.layers)].append(case)
     for (kind, layers), group in sorted(by_kind.items()):
         folder = os.path.join(work, "fix", f"{kind}-{layers}")
-        placed = lay_out(folder, unique_in_folder(group))
+        placed, mixed = lay_out(folder, unique_in_folder(group), correct)
         result = run(command, "fix", "-r", "-recode=" + kind, folder, cwd=work)
         assert result.returncode == 0, (kind, result.stdout[-2000:], result.stderr)
         judge_folder(placed, figures, kind)
+        for sub, name in mixed:
+            figures.mixed_total[kind] += 1
+            if os.fsencode(name) not in set(os.listdir(os.fsencode(sub))):
+                figures.mixed_changed[kind] += 1
+                figures.mixed_examples.append((kind, name))
 
 
 def changed_names(output):
@@ -175,10 +204,10 @@ def measure_detect(command, work, cases, figures, per_kind):
 def measure(command, work, windows, detect_per_kind):
     figures = Figures()
     cases = usable(recode_corpus.broken_cases(), windows)
-    measure_repairs(command, work, cases, figures)
     correct = recode_corpus.correct_cases()
     if windows:
         correct = [n for n in correct if not set(n) & recode_corpus.NOT_ON_WINDOWS]
+    measure_repairs(command, work, cases, figures, correct)
     kinds = sorted({c.kind for c in cases} | set(all_detect_kinds(windows)))
     measure_correct(command, work, correct, kinds, figures)
     measure_detect(command, work, cases, figures, detect_per_kind)
@@ -206,6 +235,9 @@ def report_lines(figures):
     rate, total = figures.false_positive_rate()
     lines.append(f"correct names changed: {sum(figures.correct_changed.values())} of {total} "
                  f"({rate:.3%})")
+    mixed = sum(figures.mixed_total.values())
+    lines.append(f"correct names among broken ones changed: "
+                 f"{sum(figures.mixed_changed.values())} of {mixed}")
     lines.append(f"detect: {figures.detect_right} of {figures.detect_total} single-kind folders")
     for kind in sorted({k for k, _ in figures.repairable}):
         repaired = figures.repaired[(kind, False)] + figures.repaired[(kind, True)]

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "recoding/code_pages.h"
 #include "recoding/plausibility.h"
 #include "recoding/recode_name.h"
 #include "walk/name_walk.h"
@@ -32,6 +33,8 @@ struct Gathering {
   RecodeKind kind;
   std::map<std::u16string, FolderEvidence> folders;
 };
+
+bool east_asian_written;
 
 // Names that their folders settle: true where every folder of the name
 // settled it, false where one did not.
@@ -61,6 +64,10 @@ void visit(const char16_t* directory, const char16_t* name, void* context) {
 bool settles(const FolderEvidence& folder, const Tie& tie) {
   if (folder.clear == 0 || folder.clear * 2 < int(folder.ties.size()))
     return false;
+  // The repairs of an East Asian page are in scripts without alphabets of
+  // their own; what a tie is left with there is signs ("12 ¡Á 12 cm").
+  if (east_asian_written)
+    return true;
   if (folder.languages == 0)
     return false;
   return (tie.repair_languages & folder.languages) != 0 &&
@@ -74,6 +81,7 @@ void gather_folder_evidence(const RecodeKind& kind, const char16_t* directory, b
   if (kind.form != recode_read_as)
     return;
   Gathering gathering{kind, {}};
+  east_asian_written = is_double_byte(kind.written);
   walk_names(directory, {visit, &gathering, recursive, false});
   for (const auto& [path, folder] : gathering.folders) {
     for (const Tie& tie : folder.ties) {

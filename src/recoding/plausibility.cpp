@@ -56,6 +56,17 @@ bool is_sign(const Seen& seen) {
          (kind == kind_symbol || kind == kind_punctuation || kind == kind_number);
 }
 
+// A combining mark follows a letter, or another mark; a mark of a script
+// follows a letter of that script ("Gyُr" holds an Arabic vowel sign).
+bool is_mark_in_place(const Seen& last, const Seen& mark) {
+  if (kind_in(last.traits) == kind_mark)
+    return true;
+  if (!is_letter(last))
+    return false;
+  const std::uint16_t script = script_in(mark.traits);
+  return script == script_none || script == script_in(last.traits);
+}
+
 bool is_script_of_words(std::uint16_t script) {
   return script != script_none && script != script_other;
 }
@@ -151,7 +162,7 @@ void score_character(Scan* scan, const Seen& c) {
     scan->score += bad_cost;
   if ((c.traits & trait_odd) != 0)
     scan->score += 1;
-  if (kind == kind_mark && !is_letter(scan->last) && kind_in(scan->last.traits) != kind_mark)
+  if (kind == kind_mark && !is_mark_in_place(scan->last, c))
     scan->score += bad_cost;
   score_letter_pair(scan, c);
   score_glue(scan, c);
@@ -200,7 +211,7 @@ bool is_clean(const char16_t* text) {
     const std::uint16_t kind = kind_in(c.traits);
     if (kind == kind_bad || (c.traits & trait_rare) != 0)
       return false;
-    if (kind == kind_mark && !is_letter(last) && kind_in(last.traits) != kind_mark)
+    if (kind == kind_mark && !is_mark_in_place(last, c))
       return false;
     last = c;
   }

@@ -145,16 +145,17 @@ TEST(Plausibility, RepairedNamesMustBeCleanAndLessOdd) {
   const Verdict verdicts[] = {
       {u"cafÃ©", u"café", true},
       {u"NESTLÃ‰Â®", u"NESTLÉ®", true},
-      {u"NESTLÉ®", u"NESTLɮ", false},    // IPA extensions
-      {u"MARQUÉ…", u"MARQUɅ", false},    // Latin Extended-B
-      {u"Сі", u"ѳ", false},              // archaic Cyrillic
-      {u"Рі", u"г", false},              // as plain as before
-      {u"cafÃ©", u"caf\u0001", false},   // a control
-      {u"cafÃ©", u"caf\ue000", false},   // private use
-      {u"cafÃ©", u"caf\ufffe", false},   // a noncharacter
-      {u"cafÃ©", u"\u0301cafe", false},  // a mark after no letter
-      {u"cafÃ©", u"cafe\u0301", true},   // a decomposed name is fine
-      {u"cafÃ©", u"caf╬", false},        // box drawing
+      {u"NESTLÉ®", u"NESTLɮ", false},       // IPA extensions
+      {u"MARQUÉ…", u"MARQUɅ", false},       // Latin Extended-B
+      {u"Сі", u"ѳ", false},                 // archaic Cyrillic
+      {u"Рі", u"г", false},                 // as plain as before
+      {u"cafÃ©", u"caf\u0001", false},      // a control
+      {u"cafÃ©", u"caf\ue000", false},      // private use
+      {u"cafÃ©", u"caf\ufffe", false},      // a noncharacter
+      {u"cafÃ©", u"\u0301cafe", false},     // a mark after no letter
+      {u"cafÃ©", u"cafe\u0301", true},      // a decomposed name is fine
+      {u"cafÃ©", u"caf╬", false},           // box drawing
+      {u"Gy\xdcf5r", u"Gy\u064fr", false},  // an Arabic vowel sign on a Latin letter
   };
   for (const Verdict& verdict : verdicts) {
     EXPECT_EQ(is_plausible_repair(verdict.before.c_str(), verdict.after.c_str(), false),

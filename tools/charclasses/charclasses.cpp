@@ -136,9 +136,23 @@ bool within(UChar32 c, UChar32 first, UChar32 last) {
   return c >= first && c <= last;
 }
 
-std::uint16_t script_of(UChar32 c) {
+// An inherited mark that only some scripts use (the Arabic vowel signs)
+// takes the first of them.
+UScriptCode script_or_extension(UChar32 c) {
   UErrorCode status = U_ZERO_ERROR;
   const UScriptCode script = uscript_getScript(c, &status);
+  if (script != USCRIPT_INHERITED)
+    return script;
+  UScriptCode extensions[8];
+  status = U_ZERO_ERROR;
+  const int32_t count = uscript_getScriptExtensions(c, extensions, 8, &status);
+  if (U_FAILURE(status) || count < 1 || extensions[0] == USCRIPT_INHERITED)
+    return script;
+  return extensions[0];
+}
+
+std::uint16_t script_of(UChar32 c) {
+  const UScriptCode script = script_or_extension(c);
   if (within(c, 0xFF61, 0xFF9F))
     return script_halfwidth_kana;
   switch (script) {
