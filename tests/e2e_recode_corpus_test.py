@@ -18,7 +18,7 @@ class RecodeCorpus(unittest.TestCase):
     def test_repairs_correct_names_and_detect(self):
         with tempfile.TemporaryDirectory(prefix="glyphmend-corpus-") as work:
             figures = recode_measure.measure(COMMAND, work, WINDOWS,
-                                             detect_per_kind=2 if WINDOWS else 3)
+                                             detect_per_kind=3)
         print("\n" + "\n".join(recode_measure.report_lines(figures)), file=sys.stderr)
         for held_out in (False, True):
             rate, total = figures.recall(held_out)

@@ -22,6 +22,8 @@ struct Tie {
 };
 
 struct FolderEvidence {
+  // Names beyond ASCII, which a misreading may have touched.
+  int touched = 0;
   int clear = 0;
   // The languages that could have written one of the clear repairs or
   // another: an archive may hold names of a few languages of its region.
@@ -34,14 +36,28 @@ struct Gathering {
   std::map<std::u16string, FolderEvidence> folders;
 };
 
-bool east_asian_written;
+// Whether the clear repairs decide alone: where the repairs have no alphabet
+// that could tell (the East Asian pages), or where a name must undo into
+// valid UTF-8 as a whole, which a correct name seldom does.
+bool clear_repairs_decide;
 
 // Names that their folders settle: true where every folder of the name
 // settled it, false where one did not.
 std::map<std::u16string, bool> settled;
 
+bool is_ascii(const char16_t* name) {
+  for (; *name != 0; ++name) {
+    if (*name >= 0x80)
+      return false;
+  }
+  return true;
+}
+
 void visit(const char16_t* directory, const char16_t* name, void* context) {
   Gathering* gathering = static_cast<Gathering*>(context);
+  if (is_ascii(name))
+    return;
+  ++gathering->folders[directory].touched;
   char16_t repair[repair_capacity];
   if (!undo_misreading(gathering->kind, name, repair, repair_capacity) || !is_clean(repair) ||
       oddity_of(repair) != 0)
@@ -54,34 +70,34 @@ void visit(const char16_t* directory, const char16_t* name, void* context) {
       folder.languages |= languages;
     return;
   }
+  // Two letters say too little: the Ukrainian "РІ" is "в" misread as well.
+  if (std::char_traits<char16_t>::length(name) < 3)
+    return;
   folder.ties.push_back({name, alphabets_of_text(name), alphabets_of_text(repair)});
 }
 
-// The clear repairs must be a good part of what the folder could repair, or
-// a few odd names among many right ones would decide for them all; and a
-// clear repair that says nothing of its language (digits, CJK) settles
-// nothing.
+// The clear repairs must be a good part of the folder's names beyond ASCII
+// and of the look-alikes, or a few odd names among many right ones would
+// decide for them all.
 bool settles(const FolderEvidence& folder, const Tie& tie) {
-  if (folder.clear == 0 || folder.clear * 2 < int(folder.ties.size()))
+  if (folder.clear == 0 || folder.clear * 2 < int(folder.ties.size()) ||
+      folder.clear * 4 < folder.touched)
     return false;
-  // The repairs of an East Asian page are in scripts without alphabets of
-  // their own; what a tie is left with there is signs ("12 ¡Á 12 cm").
-  if (east_asian_written)
+  if (clear_repairs_decide)
     return true;
   if (folder.languages == 0)
     return false;
-  return (tie.repair_languages & folder.languages) != 0 &&
-         (tie.name_languages & folder.languages) == 0;
+  return tie.repair_languages != 0 && (tie.name_languages & folder.languages) == 0;
 }
 
 }  // namespace
 
 void gather_folder_evidence(const RecodeKind& kind, const char16_t* directory, bool recursive) {
   forget_folder_evidence();
-  if (kind.form != recode_read_as)
+  if (kind.form != recode_read_as && kind.form != recode_utf8_as)
     return;
   Gathering gathering{kind, {}};
-  east_asian_written = is_double_byte(kind.written);
+  clear_repairs_decide = kind.form == recode_utf8_as || is_double_byte(kind.written);
   walk_names(directory, {visit, &gathering, recursive, false});
   for (const auto& [path, folder] : gathering.folders) {
     for (const Tie& tie : folder.ties) {

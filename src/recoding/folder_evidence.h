@@ -10,7 +10,7 @@
 
 // Reads every name below the directory (with recursive set, of its
 // subdirectories too) and settles the names that their folders decide.
-// Does nothing unless the kind is a read-as kind.
+// Does nothing for raw kinds, whose rule takes such names already.
 void gather_folder_evidence(const RecodeKind& kind, const char16_t* directory, bool recursive);
 
 // Whether the folders it was found in settle the name as misread.

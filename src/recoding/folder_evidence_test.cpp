@@ -66,10 +66,22 @@ TEST_F(FolderEvidence, EachFolderDecidesForItsOwnNamesAndNeedsRecursion) {
   EXPECT_FALSE(settled_by_folder(u"Gdañsk"));
 }
 
-TEST_F(FolderEvidence, OnlyReadAsKindsGatherAny) {
-  add(u"top", {u"£ódŸ", u"Wroc³aw", u"Gdañsk"});
-  gather_folder_evidence(kind_of("utf8-as-cp1252"), u"top", false);
-  EXPECT_FALSE(settled_by_folder(u"Gdañsk"));
+TEST_F(FolderEvidence, UndoingIntoUtf8DecidesByTheClearRepairsAlone) {
+  // "Smile 😀" read as CP866 looks like any Cyrillic word; among correct
+  // Cyrillic names it stays, among names clearly misread that way it does not.
+  add(u"top", {u"Привет", u"Москва", u"Smile ЁЯША"});
+  gather_folder_evidence(kind_of("utf8-as-cp866"), u"top", false);
+  EXPECT_FALSE(settled_by_folder(u"Smile ЁЯША"));
+  fake_reset();
+  fake_add_directory(u"top");
+  add(u"top", {u"тАЬQuotedтАЭ", u"тВм 100", u"Smile ЁЯША"});
+  gather_folder_evidence(kind_of("utf8-as-cp866"), u"top", false);
+  EXPECT_TRUE(settled_by_folder(u"Smile ЁЯША"));
+}
+
+TEST_F(FolderEvidence, RawKindsGatherNone) {
+  add(u"top", {u"caf\xdce9", u"Gda\xdcf1sk"});
+  gather_folder_evidence(kind_of("raw-cp1252"), u"top", false);
   EXPECT_EQ(fake.log.size(), 0u);
 }
 
