@@ -186,7 +186,7 @@ def measure_detect(command, work, cases, figures, per_kind):
                 with open(os.path.join(folder, name), "wb") as file:
                     file.write(b"x")
         result = run(command, "detect", folder, cwd=work)
-        assert result.returncode == 0, result.stderr
+        assert result.returncode == 0, (result.returncode, folder, result.stdout[-500:], result.stderr)
         found = SUGGESTION.search(result.stdout)
         figures.detect_total += 1
         if found is None:
