@@ -31,6 +31,19 @@ int page_index(std::int32_t code_page) {
   return -1;
 }
 
+// detect asks for a table for every kind it tries on every name, so tables
+// are found by the code page's number.
+constexpr std::int32_t largest_page = 28605;
+
+constexpr bool every_page_fits() {
+  for (std::int32_t code_page : recoding_code_pages) {
+    if (code_page < 0 || code_page > largest_page)
+      return false;
+  }
+  return true;
+}
+static_assert(every_page_fits());
+
 // Converters disagree on whether a byte that a page leaves undefined reads as
 // a private-use unit or not at all; taking private use as undefined makes
 // every platform build the same table.
@@ -186,9 +199,8 @@ bool is_double_byte(std::int32_t code_page) {
 }
 
 const CodePageTable& code_page_table(std::int32_t code_page) {
-  static std::unique_ptr<CodePageTable> tables[page_count];
-  const int index = page_index(code_page);
-  std::unique_ptr<CodePageTable>& table = tables[index];
+  static std::unique_ptr<CodePageTable> tables[largest_page + 1];
+  std::unique_ptr<CodePageTable>& table = tables[code_page];
   if (table == nullptr) {
     table = std::make_unique<CodePageTable>();
     table->code_page = code_page;

@@ -43,7 +43,8 @@ struct CodePageTable {
   std::vector<std::array<std::uint16_t, 256>> encode_blocks;
 };
 
-// The table of a recoding code page, built on first use.
+// The table of a recoding code page (is_recoding_code_page), built on first
+// use.
 const CodePageTable& code_page_table(std::int32_t code_page);
 
 // Encodes length units into bytes; -1 when a unit has no bytes in the page

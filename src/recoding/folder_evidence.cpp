@@ -1,8 +1,10 @@
 #include "recoding/folder_evidence.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "recoding/code_pages.h"
@@ -43,7 +45,7 @@ bool clear_repairs_decide;
 
 // Names that their folders settle: true where every folder of the name
 // settled it, false where one did not.
-std::map<std::u16string, bool> settled;
+std::map<std::u16string, bool, std::less<>> settled;
 
 bool is_ascii(const char16_t* name) {
   for (; *name != 0; ++name) {
@@ -113,7 +115,10 @@ void gather_folder_evidence(const RecodeKind& kind, const char16_t* directory, b
 }
 
 bool settled_by_folder(const char16_t* name) {
-  const auto found = settled.find(name);
+  // Asked for every name that no rule repairs, on every pass.
+  if (settled.empty())
+    return false;
+  const auto found = settled.find(std::u16string_view(name));
   return found != settled.end() && found->second;
 }
 
