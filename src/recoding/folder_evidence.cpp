@@ -27,11 +27,25 @@ struct FolderEvidence {
   // Names beyond ASCII, which a misreading may have touched.
   int touched = 0;
   int clear = 0;
-  // The languages that could have written one of the clear repairs or
-  // another: an archive may hold names of a few languages of its region.
-  std::uint64_t languages = 0;
+  // For each language, how many clear repairs it could have written.
+  int written_by[64] = {};
   std::vector<Tie> ties;
 };
+
+// The languages of the folder: those that could have written two clear
+// repairs or more (all that wrote one, while there is only one). An archive
+// may hold names of a few languages of its region; a language that wrote a
+// single repair among many, with letters that many languages share, says
+// little.
+std::uint64_t languages_of(const FolderEvidence& folder) {
+  const int least = folder.clear >= 2 ? 2 : 1;
+  std::uint64_t languages = 0;
+  for (int i = 0; i < 64; ++i) {
+    if (folder.written_by[i] >= least)
+      languages |= std::uint64_t(1) << i;
+  }
+  return languages;
+}
 
 struct Gathering {
   RecodeKind kind;
@@ -68,8 +82,8 @@ void visit(const char16_t* directory, const char16_t* name, void* context) {
   if (oddity_of(name) > 0) {
     ++folder.clear;
     const std::uint64_t languages = alphabets_of_text(repair);
-    if (languages != every_language)
-      folder.languages |= languages;
+    for (int i = 0; i < 64 && languages != every_language; ++i)
+      folder.written_by[i] += int(languages >> i & 1);
     return;
   }
   // Two letters say too little: the Ukrainian "РІ" is "в" misread as well.
@@ -87,9 +101,8 @@ bool settles(const FolderEvidence& folder, const Tie& tie) {
     return false;
   if (clear_repairs_decide)
     return true;
-  if (folder.languages == 0)
-    return false;
-  return tie.repair_languages != 0 && (tie.name_languages & folder.languages) == 0;
+  const std::uint64_t languages = languages_of(folder);
+  return languages != 0 && tie.repair_languages != 0 && (tie.name_languages & languages) == 0;
 }
 
 }  // namespace
