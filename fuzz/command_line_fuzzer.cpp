@@ -8,6 +8,8 @@
 
 #include "cli/command_line.h"
 #include "platform/platform.h"
+#include "recoding/code_pages.h"
+#include "recoding/recode_kind.h"
 
 namespace {
 
@@ -17,6 +19,17 @@ bool terminated(const char* text) {
 
 bool is_flag(std::int32_t value) {
   return value == 0 || value == 1;
+}
+
+// No kind, or one whose code pages are the recoding code pages.
+bool is_recoding(const Settings& scanned) {
+  if (scanned.recode_form == recode_none)
+    return scanned.recode_written == 0 && scanned.recode_read == 0;
+  const bool written =
+      scanned.recode_written == recode_utf8_page || is_recoding_code_page(scanned.recode_written);
+  const bool read = scanned.recode_form == recode_raw ? scanned.recode_read == 0
+                                                      : is_recoding_code_page(scanned.recode_read);
+  return scanned.recode_form <= recode_raw && written && read;
 }
 
 }  // namespace
@@ -45,6 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case ScanOutcome::map_without_sign:
     case ScanOutcome::width_without_sign:
     case ScanOutcome::too_many_parameters:
+    case ScanOutcome::recode_without_sign:
+    case ScanOutcome::unknown_recode_kind:
+    case ScanOutcome::raw_kind_unavailable:
+    case ScanOutcome::recode_with_map:
       return 0;
     case ScanOutcome::unknown_switch:
       if (result.argument == nullptr || result.argument[0] != '-')
@@ -69,5 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       scanned.columns != 0 || scanned.separator_width != 0) {
     std::abort();
   }
+  if (!is_recoding(scanned))
+    std::abort();
   return 0;
 }

@@ -10,6 +10,7 @@ import hashlib
 import os
 import shlex
 import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -115,6 +116,15 @@ class Tree(unittest.TestCase):
         completed = subprocess.run(
             COMMAND + [os.fsencode(a) for a in arguments],
             cwd=self.root, stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        if WINDOWS and completed.returncode not in (0, 1) and not completed.stdout + completed.stderr:
+            # Under a loaded machine Wine now and then fails to start a
+            # program, which then prints nothing at all; the program never
+            # ends so by itself. Such a run is made once more, and said so.
+            print(f"wine printed nothing, status {completed.returncode}: {arguments!r}; again",
+                  file=sys.stderr)
+            completed = subprocess.run(
+                COMMAND + [os.fsencode(a) for a in arguments],
+                cwd=self.root, stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
         return Result(completed.returncode, from_text_mode(completed.stdout, "stdout"),
                       from_text_mode(completed.stderr, "stderr"))
 

@@ -143,6 +143,12 @@ class Depth(Tree):
         self.assertTrue(out.endswith(b"6 entry fixed.\n"), out[-300:])
         for level in (1, 255, 509):
             self.assertTrue(os.path.exists(self.path("d" + "/b" * level + "/xC")), level)
+        # The read-only walks of detect and of a recoding run go as deep.
+        for arguments in (("detect", "-r", "d"), ("fix", "-r", "-d", "-recode=utf8-as-cp1252", "d")):
+            with self.subTest(arguments=arguments):
+                status, out, err = self.run_with([], *arguments, preexec=small_stack)
+                self.assertEqual((status, err), (1, b""), out[-300:])
+                self.assertIn(b"Error, path too long: " + deepest.encode()[:480], out)
 
     def test_a_directory_reached_again_through_a_bind_mount_is_not_entered(self):
         self.make("d/sub/file", "d/zA", directories=["d/sub/again"])

@@ -3,6 +3,7 @@
 #include "console/console_text.h"
 #include "mapping/mappings.h"
 #include "platform/platform.h"
+#include "recoding/recode_kind.h"
 
 #include <cstdio>
 #include <cstring>
@@ -93,6 +94,56 @@ bool apply_log_switch(const char* argument, ArgumentTexts* texts) {
   return true;
 }
 
+// A raw kind reads the bytes that a name is stored as, which only platforms
+// that keep names as bytes have.
+ScanOutcome scan_recode(const char* value, Settings* run_settings) {
+  if (value == nullptr)
+    return ScanOutcome::recode_without_sign;
+  RecodeKind kind;
+  if (!parse_recode_kind(value, &kind))
+    return ScanOutcome::unknown_recode_kind;
+  if (kind.form == recode_raw && !names_are_bytes())
+    return ScanOutcome::raw_kind_unavailable;
+  run_settings->recode_form = kind.form;
+  run_settings->recode_written = kind.written;
+  run_settings->recode_read = kind.read;
+  return ScanOutcome::run;
+}
+
+// A run either recodes names or rewrites them by a map, never both.
+bool recode_meets_map(int argc, const char* const* argv, const Settings& run_settings) {
+  if (run_settings.recode_form == recode_none)
+    return false;
+  for (int i = 1; i < argc; ++i) {
+    if (starts_with(argv[i], "-map="))
+      return true;
+  }
+  return false;
+}
+
+void print_recode_error(const ScanResult& result) {
+  const char* value = std::strchr(result.argument, '=');
+  value = value == nullptr ? result.argument : value + 1;
+  switch (result.outcome) {
+    case ScanOutcome::recode_without_sign:
+      std::fputs("Error, Recoding kind must specified with = sign ( -recode=utf8-as-cp1252 )\n",
+                 stderr);
+      break;
+    case ScanOutcome::unknown_recode_kind:
+      std::fprintf(stderr, "Error, unknown recoding kind: \"%s\"\n", value);
+      break;
+    case ScanOutcome::raw_kind_unavailable:
+      std::fprintf(stderr, "Error, raw kinds need names stored as bytes, as on Linux: \"%s\"\n",
+                   value);
+      break;
+    case ScanOutcome::recode_with_map:
+      std::fputs("Error, -recode and -map cannot be used together.\n", stderr);
+      break;
+    default:
+      break;
+  }
+}
+
 ScanOutcome scan_switch(const char* argument, Settings* run_settings, ArgumentTexts* texts) {
   if (is_help_switch(argument))
     return ScanOutcome::help;
@@ -112,6 +163,8 @@ ScanOutcome scan_switch(const char* argument, Settings* run_settings, ArgumentTe
     copy_cut(texts->map_path, value, map_path_limit);
     return ScanOutcome::run;
   }
+  if (prefix_value(argument, "-recode", &value))
+    return scan_recode(value, run_settings);
   if (prefix_value(argument, "-width", &value)) {
     if (value == nullptr)
       return ScanOutcome::width_without_sign;
@@ -144,6 +197,8 @@ ScanResult scan_arguments(int argc, const char* const* argv, Settings* run_setti
     copy_cut(target, argument, positional_limit);
     ++positional_count;
   }
+  if (recode_meets_map(argc, argv, *run_settings))
+    return {ScanOutcome::recode_with_map, ""};
   return {ScanOutcome::run, nullptr};
 }
 
@@ -171,6 +226,7 @@ void print_scan_error(const ScanResult& result) {
       std::fputs("Error, too much parameter passed.\n", stderr);
       break;
     default:
+      print_recode_error(result);
       break;
   }
 }

@@ -26,6 +26,10 @@ enum class ScanOutcome {
   width_without_sign,
   unknown_switch,
   too_many_parameters,
+  recode_without_sign,
+  unknown_recode_kind,
+  raw_kind_unavailable,
+  recode_with_map,
 };
 
 struct ScanResult {

@@ -5,11 +5,14 @@
 
 #include "cli/texts.h"
 #include "console/console_text.h"
+#include "detect/detect.h"
 #include "journal/journal.h"
 #include "journal/undo.h"
 #include "mapping/mappings.h"
 #include "mapping/rule_index.h"
 #include "platform/platform.h"
+#include "recoding/folder_evidence.h"
+#include "recoding/recode_kind.h"
 #include "run/progress.h"
 #include "walk/fix_walker.h"
 #include "walk/show_lister.h"
@@ -46,20 +49,52 @@ void print_fix_counters() {
     std::printf("%d entry failed.\n", failed_count);
 }
 
+int run_detect(const ArgumentTexts& texts) {
+  char16_t wide_directory[wide_directory_size];
+  argument_to_utf16(texts.directory_text, wide_directory, wide_directory_size);
+  start_progress(false);
+  detect_directory(wide_directory);
+  finish_progress();
+  // A directory that could not be read leaves the report incomplete.
+  return problem_count > 0 ? 1 : 0;
+}
+
+// A read-as run first reads the tree for the names that their folders settle.
+void gather_recoding_evidence(const char16_t* wide_directory) {
+  if (settings.recode_form == recode_none)
+    return;
+  gather_folder_evidence({settings.recode_form, settings.recode_written, settings.recode_read},
+                         wide_directory, settings.recursive != 0);
+}
+
+// Takes the place of the rule count when names are recoded by a kind.
+void print_recoding_kind() {
+  char sentence[128];
+  describe_recode_kind({settings.recode_form, settings.recode_written, settings.recode_read},
+                       sentence, sizeof sentence);
+  std::puts(sentence);
+  std::puts("============================");
+}
+
 int run_fix(const ArgumentTexts& texts) {
   if (!open_journal_if_asked(texts)) {
     close_journal();
     return 1;
   }
   bool map_unreadable = false;
-  const std::int32_t rule_count = read_map_file(texts.map_path, &map_unreadable);
-  build_rule_index(unit_mappings, pair_mappings);
-  std::printf("%d character mappings readed.\n", rule_count);
-  std::puts("============================");
-  if (settings.verbosity == 2)
-    print_mapping_table();
+  if (settings.recode_form != recode_none) {
+    print_recoding_kind();
+  } else {
+    const std::int32_t rule_count = read_map_file(texts.map_path, &map_unreadable);
+    build_rule_index(unit_mappings, pair_mappings);
+    std::printf("%d character mappings readed.\n", rule_count);
+    std::puts("============================");
+    if (settings.verbosity == 2)
+      print_mapping_table();
+  }
   char16_t wide_directory[wide_directory_size];
   argument_to_utf16(texts.directory_text, wide_directory, wide_directory_size);
+  gather_recoding_evidence(wide_directory);
   start_progress(true);
   const std::int32_t result = fix_directory(wide_directory);
   finish_progress();
@@ -93,6 +128,8 @@ int run_command(ArgumentTexts* texts) {
     return run_fix(*texts);
   if (std::strcmp(command, "undo") == 0)
     return undo_journal(texts->directory_text);
+  if (std::strcmp(command, "detect") == 0)
+    return run_detect(*texts);
   print_argument_error("Error, unknown command: %s\n", command);
   return 1;
 }

@@ -13,6 +13,7 @@
 FakeFileSystem fake;
 
 const char platform_line_end[] = "\n";
+const char platform_shell_quote = '\'';
 
 namespace {
 
@@ -330,4 +331,8 @@ void current_directory(char16_t* out, int capacity) {
   const size_t length = std::min(directory.size(), size_t(capacity - 1));
   directory.copy(out, length);
   out[length] = 0;
+}
+
+bool names_are_bytes() {
+  return fake.names_are_bytes;
 }

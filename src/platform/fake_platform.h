@@ -62,6 +62,8 @@ struct FakeFileSystem {
   // each write that reached any of them, in order.
   std::map<std::string, std::string> files;
   std::vector<std::string> writes;
+  // Whether names are byte strings, as on Linux, or UTF-16, as on Windows.
+  bool names_are_bytes = true;
 };
 
 extern FakeFileSystem fake;

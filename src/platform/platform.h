@@ -31,6 +31,11 @@ struct DirectorySearch;
 // writes '\n', and a text-mode stream turns it into this.
 extern const char platform_line_end[];
 
+// The quote that the platform's shell takes an argument in literally: the
+// single quote of a POSIX shell, the double quote of the Windows console,
+// where no name can hold one.
+extern const char platform_shell_quote;
+
 void set_console_output_code_page(std::int32_t code_page);
 
 // Converts a command-line argument, in the system's narrow encoding, into a
@@ -108,3 +113,21 @@ bool entry_exists(const char16_t* path);
 // The working directory, cut to at most capacity units with the terminator;
 // the empty text when it cannot be had.
 void current_directory(char16_t* out, int capacity);
+
+// Decodes length bytes in a code page (a Windows number: 1252, 932, ...)
+// into at most capacity UTF-16 units, strictly: returns the units written, or
+// -1 when a byte or a sequence is not defined in the code page, the code page
+// is unknown, or the units do not fit. Nothing is terminated.
+int decode_in_code_page(std::int32_t code_page, const char* bytes, int length, char16_t* out,
+                        int capacity);
+
+// Encodes length UTF-16 units in a code page into at most capacity bytes,
+// strictly: no best fit, no substitute. Returns the bytes written, or -1
+// when a unit cannot be encoded, the code page is unknown, or the bytes do
+// not fit.
+int encode_in_code_page(std::int32_t code_page, const char16_t* text, int length, char* out,
+                        int capacity);
+
+// Whether entry names are byte strings, as on Linux, where a name's own bytes
+// can be read in another code page.
+bool names_are_bytes();

@@ -18,6 +18,7 @@
 #include "platform/utf8_names.h"
 
 const char platform_line_end[] = "\n";
+const char platform_shell_quote = '\'';
 
 namespace {
 
@@ -509,4 +510,8 @@ void current_directory(char16_t* out, int capacity) {
     return;
   }
   decode_name_bytes(bytes, int(std::strlen(bytes)), out, capacity);
+}
+
+bool names_are_bytes() {
+  return true;
 }

@@ -24,6 +24,7 @@ int _dowildcard = -1;
 
 // Text-mode streams turn each '\n' into CR LF.
 const char platform_line_end[] = "\r\n";
+const char platform_shell_quote = '"';
 
 namespace {
 
@@ -394,4 +395,27 @@ void current_directory(char16_t* out, int capacity) {
   const DWORD length = GetCurrentDirectoryW(DWORD(capacity), reinterpret_cast<wchar_t*>(out));
   if (length == 0 || length >= DWORD(capacity))
     out[0] = 0;
+}
+
+int decode_in_code_page(std::int32_t code_page, const char* bytes, int length, char16_t* out,
+                        int capacity) {
+  if (length == 0)
+    return 0;
+  const int written = MultiByteToWideChar(UINT(code_page), MB_ERR_INVALID_CHARS, bytes, length,
+                                          reinterpret_cast<wchar_t*>(out), capacity);
+  return written > 0 ? written : -1;
+}
+
+int encode_in_code_page(std::int32_t code_page, const char16_t* text, int length, char* out,
+                        int capacity) {
+  if (length == 0)
+    return 0;
+  BOOL substituted = FALSE;
+  const int written = WideCharToMultiByte(UINT(code_page), WC_NO_BEST_FIT_CHARS, wide(text), length,
+                                          out, capacity, nullptr, &substituted);
+  return written > 0 && !substituted ? written : -1;
+}
+
+bool names_are_bytes() {
+  return false;
 }

@@ -18,6 +18,11 @@ struct Settings {
   std::int32_t keep_going = 0;
   // -progress: a status line of the walk on standard error.
   std::int32_t progress_line = 0;
+  // -recode=KIND: the form of the misreading (recoding/recode_kind.h, 0 for
+  // none) and the code pages it was written in and read in.
+  std::int32_t recode_form = 0;
+  std::int32_t recode_written = 0;
+  std::int32_t recode_read = 0;
 };
 
 extern Settings settings;

@@ -1,0 +1,92 @@
+#include "detect/detect.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/fake_platform.h"
+#include "platform/platform.h"
+#include "run/settings.h"
+
+namespace {
+
+class Detect : public testing::Test {
+ protected:
+  void SetUp() override {
+    reset_run_state();
+    settings.console_code_page = 65001;
+    fake_reset();
+    fake_add_directory(u"top");
+  }
+  void TearDown() override { EXPECT_EQ(fake.open_searches, 0) << "a search was left open"; }
+
+  std::string detect() {
+    testing::internal::CaptureStdout();
+    detect_directory(u"top");
+    return testing::internal::GetCapturedStdout();
+  }
+};
+
+TEST_F(Detect, ReportsKindsBestFirstThenTheCommandAndTheNamesLeft) {
+  settings.recursive = 1;
+  fake_add_file(u"top", u"cafÃ©");
+  fake_add_file(u"top", u"MÃ¼nchen");
+  fake_add_file(u"top", u"plain.txt");
+  fake_add_file(u"top", u"caf\ufffd");
+  fake_add_file(u"top", u"Cafe\u0301");
+  fake_add_directory(u"top/sub");
+  fake_add_file(u"top/sub", u"Ã…ngstrÃ¶m");
+  const std::string out = detect();
+  EXPECT_EQ(out.rfind("Looked at 7 names in 2 directories; 5 hold characters beyond ASCII.\n", 0),
+            0u)
+      << out;
+  // Kinds with the same repairs share a row; the commoner misreading leads.
+  const size_t row = out.find("\nKinds that repair names, best first:\n utf8-as-cp1252, ");
+  ASSERT_NE(row, std::string::npos) << out;
+  EXPECT_NE(out.find("utf8-as-iso-8859-1", row), std::string::npos) << out;
+  EXPECT_NE(out.find(": 3 names\n   \"cafÃ©\" -> \"café\"\n   \"MÃ¼nchen\" -> \"München\"\n   "
+                     "\"Ã…ngstrÃ¶m\" -> \"Ångström\"\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("check a dry run, then run it without -d:\n"
+                     " glyphmend fix -r -d -recode=utf8-as-cp1252 top\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(
+      out.find("\nNames that look broken but that no kind repairs: 1\n \"top/caf\xEF\xBF\xBD\"\n"),
+      std::string::npos)
+      << out;
+  EXPECT_NE(out.find("\nDecomposed (NFD) names: 1. To compose them, check a dry run of:\n"
+                     " glyphmend fix -r -d -map=nfd-to-nfc top\n \"top/Cafe\xCC\x81\"\n"),
+            std::string::npos)
+      << out;
+  for (const std::string& line : fake.log)
+    EXPECT_EQ(line.rfind("rename", 0), std::string::npos) << line;
+}
+
+TEST_F(Detect, WithoutRecursionLooksAtTheTopDirectoryOnly) {
+  fake_add_file(u"top", u"cafÃ©");
+  fake_add_directory(u"top/sub");
+  fake_add_file(u"top/sub", u"MÃ¼nchen");
+  const std::string out = detect();
+  EXPECT_NE(out.find("Looked at 2 names in 1 directory;"), std::string::npos) << out;
+  EXPECT_NE(out.find(" glyphmend fix -d -recode=utf8-as-cp1252 top\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("München"), std::string::npos) << out;
+}
+
+TEST_F(Detect, SaysSoWhenNoKindRepairsAndWhenTheDirectoryCannotBeRead) {
+  fake_add_file(u"top", u"café");
+  fake_add_file(u"top", u"Привет");
+  EXPECT_NE(detect().find("\nNo kind repairs any name.\n"), std::string::npos);
+  fake.directories.erase(u"top");
+  const std::string out = detect();
+  EXPECT_EQ(out.rfind("Error, reading directory: top\nLooked at 0 names in 0 directories;", 0), 0u)
+      << out;
+}
+
+TEST_F(Detect, NamesPrintWithTheirControlsFiltered) {
+  fake_add_file(u"top", u"x\u001b[2Jcaf\ufffd");
+  EXPECT_NE(detect().find(" \"top/x?[2Jcaf\xEF\xBF\xBD\"\n"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+#include "recoding/code_pages.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "platform/platform.h"
+#include "recoding/char_classes.h"
+
+namespace {
+
+struct NamedCodePage {
+  std::int32_t code_page;
+  const char* spelling;
+};
+
+constexpr NamedCodePage named_code_pages[] = {
+    {20866, "koi8-r"},      {21866, "koi8-u"},      {10000, "mac-roman"},  {28591, "iso-8859-1"},
+    {28592, "iso-8859-2"},  {28593, "iso-8859-3"},  {28594, "iso-8859-4"}, {28595, "iso-8859-5"},
+    {28596, "iso-8859-6"},  {28597, "iso-8859-7"},  {28598, "iso-8859-8"}, {28599, "iso-8859-9"},
+    {28603, "iso-8859-13"}, {28605, "iso-8859-15"},
+};
+
+constexpr int page_count = int(sizeof recoding_code_pages / sizeof recoding_code_pages[0]);
+
+int page_index(std::int32_t code_page) {
+  for (int i = 0; i < page_count; ++i) {
+    if (recoding_code_pages[i] == code_page)
+      return i;
+  }
+  return -1;
+}
+
+// detect asks for a table for every kind it tries on every name, so tables
+// are found by the code page's number.
+constexpr std::int32_t largest_page = 28605;
+
+constexpr bool every_page_fits() {
+  for (std::int32_t code_page : recoding_code_pages) {
+    if (code_page < 0 || code_page > largest_page)
+      return false;
+  }
+  return true;
+}
+static_assert(every_page_fits());
+
+// Converters disagree on whether a byte that a page leaves undefined reads as
+// a private-use unit or not at all; taking private use as undefined makes
+// every platform build the same table.
+bool decode_one(std::int32_t code_page, const char* bytes, int length, char16_t* unit) {
+  char16_t units[4];
+  if (decode_in_code_page(code_page, bytes, length, units, 4) != 1)
+    return false;
+  *unit = units[0];
+  if (*unit >= 0xE000 && *unit <= 0xF8FF)
+    return false;
+  return *unit != 0 || (length == 1 && bytes[0] == 0);
+}
+
+std::uint16_t* encode_slot(CodePageTable* table, char16_t unit) {
+  std::uint16_t& block = table->encode_block[unit >> 8];
+  if (block == 0) {
+    block = std::uint16_t(table->encode_blocks.size());
+    table->encode_blocks.push_back({});
+  }
+  return &table->encode_blocks[block][unit & 0xFF];
+}
+
+std::uint16_t lookup_encoding(const CodePageTable& table, char16_t unit) {
+  const std::uint16_t block = table.encode_block[unit >> 8];
+  return block == 0 ? 0 : table.encode_blocks[block][unit & 0xFF];
+}
+
+// Where a page gives one unit to several byte forms, the platform's own
+// encoder decides which of them the unit goes back to.
+void add_encoding(CodePageTable* table, char16_t unit, std::uint16_t bytes) {
+  std::uint16_t* slot = encode_slot(table, unit);
+  if (*slot == 0) {
+    *slot = bytes;
+    return;
+  }
+  unsigned char encoded[4];
+  const int length = encode_in_code_page(table->code_page, &unit, 1,
+                                         reinterpret_cast<char*>(encoded), sizeof encoded);
+  if (length == 1 && 0x100 + encoded[0] == bytes)
+    *slot = bytes;
+  if (length == 2 && (encoded[0] << 8 | encoded[1]) == bytes)
+    *slot = bytes;
+}
+
+// Tries every trail of a lead byte; true when any pair is defined.
+bool add_pairs(CodePageTable* table, unsigned char lead) {
+  std::array<char16_t, 256> units{};
+  bool any = false;
+  for (int trail = 0x40; trail <= 0xFE; ++trail) {
+    const char pair[2] = {char(lead), char(trail)};
+    char16_t unit = 0;
+    if (decode_one(table->code_page, pair, 2, &unit)) {
+      units[trail] = unit;
+      any = true;
+    }
+  }
+  if (!any)
+    return false;
+  table->pair_block[lead] = std::uint8_t(table->pair_blocks.size());
+  table->pair_blocks.push_back(units);
+  for (int trail = 0x40; trail <= 0xFE; ++trail) {
+    if (units[trail] != 0)
+      add_encoding(table, units[trail], std::uint16_t(lead << 8 | trail));
+  }
+  return true;
+}
+
+// Converters disagree on which of two canonically equivalent characters a
+// byte reads as (MacRoman 0xBD: the ohm sign or omega), so a unit without
+// bytes of its own takes those of its equivalent.
+void add_canonical_equivalents(CodePageTable* table) {
+  int count = 0;
+  const CanonicalSingleton* singletons = canonical_singleton_list(&count);
+  for (int i = 0; i < count; ++i) {
+    const char16_t a = singletons[i].character;
+    const char16_t b = singletons[i].equivalent;
+    const std::uint16_t bytes_of_a = lookup_encoding(*table, a);
+    const std::uint16_t bytes_of_b = lookup_encoding(*table, b);
+    if (bytes_of_a != 0 && bytes_of_b == 0)
+      *encode_slot(table, b) = bytes_of_a;
+    if (bytes_of_b != 0 && bytes_of_a == 0)
+      *encode_slot(table, a) = bytes_of_b;
+  }
+}
+
+void build_table(CodePageTable* table) {
+  table->pair_blocks.push_back({});  // block 0: no block
+  table->encode_blocks.push_back({});
+  std::memset(table->pair_block, 0, sizeof table->pair_block);
+  std::memset(table->encode_block, 0, sizeof table->encode_block);
+  bool undefined[256] = {};
+  for (int byte = 0; byte < 256; ++byte) {
+    const char single = char(byte);
+    char16_t unit = 0;
+    table->single[byte] = 0;
+    if (decode_one(table->code_page, &single, 1, &unit)) {
+      table->single[byte] = unit;
+      add_encoding(table, unit, std::uint16_t(0x100 + byte));
+    } else if (!is_double_byte(table->code_page) || byte < 0x80 ||
+               !add_pairs(table, std::uint8_t(byte))) {
+      undefined[byte] = true;
+    }
+  }
+  for (int byte = 0; byte < 256; ++byte) {
+    if (!undefined[byte])
+      continue;
+    table->single[byte] = char16_t(byte);
+    std::uint16_t* slot = encode_slot(table, char16_t(byte));
+    if (*slot == 0)
+      *slot = std::uint16_t(0x100 + byte);
+  }
+  add_canonical_equivalents(table);
+}
+
+}  // namespace
+
+bool is_recoding_code_page(std::int32_t code_page) {
+  return page_index(code_page) >= 0;
+}
+
+const char* code_page_spelling(std::int32_t code_page) {
+  static char numbered[page_count][8];
+  for (const NamedCodePage& named : named_code_pages) {
+    if (named.code_page == code_page)
+      return named.spelling;
+  }
+  const int index = page_index(code_page);
+  if (index < 0)
+    return nullptr;
+  std::snprintf(numbered[index], sizeof numbered[index], "cp%d", int(code_page));
+  return numbered[index];
+}
+
+int read_code_page(const char* text, std::int32_t* code_page) {
+  int best = 0;
+  for (std::int32_t candidate : recoding_code_pages) {
+    char numbered[16];
+    std::snprintf(numbered, sizeof numbered, "cp%d", int(candidate));
+    for (const char* spelling : {code_page_spelling(candidate), (const char*)numbered}) {
+      const int length = int(std::strlen(spelling));
+      // The longest spelling wins: "cp125" must not stop "cp1252" short.
+      if (length > best && std::strncmp(text, spelling, size_t(length)) == 0) {
+        best = length;
+        *code_page = candidate;
+      }
+    }
+  }
+  return best;
+}
+
+bool is_double_byte(std::int32_t code_page) {
+  return code_page == 932 || code_page == 936 || code_page == 949 || code_page == 950;
+}
+
+const CodePageTable& code_page_table(std::int32_t code_page) {
+  static std::unique_ptr<CodePageTable> tables[largest_page + 1];
+  std::unique_ptr<CodePageTable>& table = tables[code_page];
+  if (table == nullptr) {
+    table = std::make_unique<CodePageTable>();
+    table->code_page = code_page;
+    build_table(table.get());
+  }
+  return *table;
+}
+
+bool table_encodes(const CodePageTable& table, char16_t unit) {
+  return lookup_encoding(table, unit) != 0;
+}
+
+int encode_with_table(const CodePageTable& table, const char16_t* text, int length,
+                      unsigned char* out, int capacity) {
+  int written = 0;
+  for (int i = 0; i < length; ++i) {
+    const std::uint16_t bytes = lookup_encoding(table, text[i]);
+    if (bytes == 0)
+      return -1;
+    const bool pair = bytes >= 0x200;
+    if (written + (pair ? 2 : 1) > capacity)
+      return -1;
+    if (pair)
+      out[written++] = std::uint8_t(bytes >> 8);
+    out[written++] = std::uint8_t(bytes & 0xFF);
+  }
+  return written;
+}
+
+int decode_with_table(const CodePageTable& table, const unsigned char* bytes, int length,
+                      char16_t* out, int capacity) {
+  int written = 0;
+  for (int i = 0; i < length; ++i) {
+    if (written >= capacity)
+      return -1;
+    const std::uint8_t block = table.pair_block[bytes[i]];
+    if (block == 0) {
+      out[written++] = table.single[bytes[i]];
+      continue;
+    }
+    if (i + 1 >= length)
+      return -1;
+    const char16_t unit = table.pair_blocks[block][bytes[++i]];
+    if (unit == 0)
+      return -1;
+    out[written++] = unit;
+  }
+  return written;
+}

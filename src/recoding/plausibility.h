@@ -1,0 +1,25 @@
+// Whether a recoded name is the name that was meant. A repaired name must be
+// clean (no control, format, unassigned, private-use or rare character, no
+// combining mark that follows no letter) and less odd than the name it
+// replaces. Oddity counts the marks that misreadings leave, character by
+// character and word by word.
+#pragma once
+
+#include <cstdint>
+
+// How much a terminated UTF-16 text looks like a misreading. Escape units of
+// raw bytes count like bad characters unless skip_escapes is set, when they
+// count as nothing and end a word.
+int oddity_of(const char16_t* text, bool skip_escapes = false);
+
+bool is_clean(const char16_t* text);
+
+// The languages whose alphabets hold every Latin, Greek and Cyrillic letter
+// beyond ASCII of the text (bits as in alphabets_of); all bits when it holds
+// none, and none when no one language writes them all.
+std::uint64_t alphabets_of_text(const char16_t* text);
+
+// Whether after is a plausible repair of before. For a name read from raw
+// bytes, the escapes of before are not held against it: after must be clean
+// and no odder than the rest of before.
+bool is_plausible_repair(const char16_t* before, const char16_t* after, bool from_raw_bytes);

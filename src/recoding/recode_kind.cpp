@@ -1,0 +1,138 @@
+#include "recoding/recode_kind.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "recoding/code_pages.h"
+
+namespace {
+
+bool read_whole_code_page(const char* text, std::int32_t* code_page) {
+  const int length = read_code_page(text, code_page);
+  return length > 0 && text[length] == 0;
+}
+
+bool parse_read_as(const char* text, RecodeKind* kind) {
+  std::int32_t written = 0;
+  const int length = read_code_page(text, &written);
+  const char* separator = "-read-as-";
+  if (length == 0 || std::strncmp(text + length, separator, std::strlen(separator)) != 0)
+    return false;
+  std::int32_t read = 0;
+  if (!read_whole_code_page(text + length + std::strlen(separator), &read) || read == written)
+    return false;
+  *kind = {recode_read_as, written, read};
+  return true;
+}
+
+// The name of a code page in a sentence: its spelling in capitals.
+void shout(std::int32_t code_page, char* out, int capacity) {
+  const char* spelling = code_page_spelling(code_page);
+  int i = 0;
+  for (; spelling[i] != 0 && i < capacity - 1; ++i)
+    out[i] = char(std::toupper(static_cast<unsigned char>(spelling[i])));
+  out[i] = 0;
+}
+
+// Code pages in the order of how often names are misread through them.
+constexpr std::int32_t common_first[] = {
+    1252,  28591, 1250,  1251,  1253,  1254,  1257,  437,   850,   852,   866,   28592,
+    1255,  1256,  1258,  855,   857,   862,   874,   20866, 21866, 28593, 28594, 28595,
+    28596, 28597, 28598, 28599, 28603, 28605, 10000, 932,   936,   949,   950,
+};
+
+// Written in the first, read in the second: DOS and Windows code pages of
+// one region, Windows code pages read as Western ones, KOI8 and Windows
+// Cyrillic, and the East Asian code pages read as US or Western pages.
+constexpr std::int32_t confusions[][2] = {
+    {852, 437},    {852, 850},    {866, 437},    {866, 850},    {850, 437},    {437, 850},
+    {852, 1250},   {1250, 852},   {866, 1251},   {1251, 866},   {850, 1252},   {1252, 850},
+    {437, 1252},   {1252, 437},   {857, 1254},   {1254, 857},   {862, 1255},   {1255, 862},
+    {1250, 1252},  {1251, 1252},  {1253, 1252},  {1257, 1252},  {1254, 1252},  {28592, 1250},
+    {1250, 28592}, {20866, 1251}, {1251, 20866}, {21866, 1251}, {1251, 21866}, {20866, 1252},
+    {932, 437},    {932, 850},    {932, 1252},   {936, 437},    {936, 850},    {936, 1252},
+    {949, 437},    {949, 850},    {949, 1252},   {950, 437},    {950, 850},    {950, 1252},
+};
+
+}  // namespace
+
+bool parse_recode_kind(const char* text, RecodeKind* kind) {
+  const char* utf8_as = "utf8-as-";
+  const char* raw = "raw-";
+  std::int32_t code_page = 0;
+  if (std::strncmp(text, utf8_as, std::strlen(utf8_as)) == 0) {
+    if (!read_whole_code_page(text + std::strlen(utf8_as), &code_page))
+      return false;
+    *kind = {recode_utf8_as, recode_utf8_page, code_page};
+    return true;
+  }
+  if (std::strncmp(text, raw, std::strlen(raw)) == 0) {
+    if (!read_whole_code_page(text + std::strlen(raw), &code_page))
+      return false;
+    *kind = {recode_raw, code_page, 0};
+    return true;
+  }
+  return parse_read_as(text, kind);
+}
+
+void spell_recode_kind(const RecodeKind& kind, char* out, int capacity) {
+  const size_t room = size_t(capacity);
+  switch (kind.form) {
+    case recode_utf8_as:
+      std::snprintf(out, room, "utf8-as-%s", code_page_spelling(kind.read));
+      break;
+    case recode_read_as:
+      std::snprintf(out, room, "%s-read-as-%s", code_page_spelling(kind.written),
+                    code_page_spelling(kind.read));
+      break;
+    case recode_raw:
+      std::snprintf(out, room, "raw-%s", code_page_spelling(kind.written));
+      break;
+    default:
+      std::snprintf(out, room, "none");
+  }
+}
+
+void describe_recode_kind(const RecodeKind& kind, char* out, int capacity) {
+  char written[16];
+  char read[16];
+  const size_t room = size_t(capacity);
+  switch (kind.form) {
+    case recode_utf8_as:
+      shout(kind.read, read, sizeof read);
+      std::snprintf(out, room, "Recoding names written in UTF-8 and read as %s.", read);
+      break;
+    case recode_read_as:
+      shout(kind.written, written, sizeof written);
+      shout(kind.read, read, sizeof read);
+      std::snprintf(out, room, "Recoding names written in %s and read as %s.", written, read);
+      break;
+    case recode_raw:
+      shout(kind.written, written, sizeof written);
+      std::snprintf(out, room, "Recoding names whose bytes are in %s.", written);
+      break;
+    default:
+      out[0] = 0;
+  }
+}
+
+int detect_kinds(RecodeKind* kinds, int capacity) {
+  int count = 0;
+  for (std::int32_t code_page : common_first) {
+    if (count < capacity)
+      kinds[count++] = {recode_utf8_as, recode_utf8_page, code_page};
+  }
+  for (const auto& confusion : confusions) {
+    if (count < capacity)
+      kinds[count++] = {recode_read_as, confusion[0], confusion[1]};
+  }
+  if (!names_are_bytes())
+    return count;
+  for (std::int32_t code_page : common_first) {
+    if (count < capacity)
+      kinds[count++] = {recode_raw, code_page, 0};
+  }
+  return count;
+}

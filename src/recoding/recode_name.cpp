@@ -1,0 +1,195 @@
+#include "recoding/recode_name.h"
+
+#include "recoding/code_pages.h"
+#include "recoding/plausibility.h"
+
+namespace {
+
+// A name of up to 511 units takes at most three bytes a unit.
+constexpr int byte_capacity = 2048;
+constexpr int unit_capacity = 1024;
+// Layers of a name misread again and again that one decision looks through.
+constexpr int layer_limit = 4;
+
+int length_of(const char16_t* text) {
+  int length = 0;
+  while (text[length] != 0)
+    ++length;
+  return length;
+}
+
+bool same(const char16_t* a, const char16_t* b) {
+  while (*a != 0 && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
+
+bool is_escape(char16_t unit) {
+  return unit >= 0xDC80 && unit <= 0xDCFF;
+}
+
+bool is_continuation(unsigned char byte) {
+  return byte >= 0x80 && byte <= 0xBF;
+}
+
+// The UTF-8 sequence at bytes[0]: its length and code point; 0 when it is no
+// valid sequence (overlong forms, surrogates and values past U+10FFFF
+// included).
+int read_utf8(const unsigned char* bytes, int available, char32_t* c) {
+  const unsigned char lead = bytes[0];
+  int length = 0;
+  if (lead < 0x80) {
+    *c = lead;
+    return 1;
+  }
+  if (lead >= 0xC2 && lead <= 0xDF)
+    length = 2;
+  if (lead >= 0xE0 && lead <= 0xEF)
+    length = 3;
+  if (lead >= 0xF0 && lead <= 0xF4)
+    length = 4;
+  if (length == 0 || length > available)
+    return 0;
+  char32_t value = lead & (0x7F >> length);
+  for (int i = 1; i < length; ++i) {
+    if (!is_continuation(bytes[i]))
+      return 0;
+    value = value << 6 | (bytes[i] & 0x3F);
+  }
+  static const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (value < smallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+    return 0;
+  *c = value;
+  return length;
+}
+
+int decode_utf8_strictly(const unsigned char* bytes, int length, char16_t* out, int capacity) {
+  int written = 0;
+  for (int i = 0; i < length;) {
+    char32_t c = 0;
+    const int taken = read_utf8(bytes + i, length - i, &c);
+    if (taken == 0)
+      return -1;
+    i += taken;
+    const int units = c >= 0x10000 ? 2 : 1;
+    if (written + units > capacity)
+      return -1;
+    if (units == 2) {
+      out[written++] = char16_t(0xD800 + ((c - 0x10000) >> 10));
+      out[written++] = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      out[written++] = char16_t(c);
+    }
+  }
+  return written;
+}
+
+// The bytes that a name read from disk on Linux came from: each escape unit
+// is its raw byte, every other character its UTF-8 form.
+int name_bytes(const char16_t* name, int length, unsigned char* out, int capacity) {
+  int written = 0;
+  for (int i = 0; i < length; ++i) {
+    if (written + 4 > capacity)
+      return -1;
+    char32_t c = name[i];
+    if (is_escape(name[i])) {
+      out[written++] = std::uint8_t(name[i] & 0xFF);
+      continue;
+    }
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && name[i + 1] >= 0xDC00 &&
+        name[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(name[++i]) - 0xDC00);
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      return -1;
+    }
+    if (c < 0x80) {
+      out[written++] = std::uint8_t(c);
+    } else if (c < 0x800) {
+      out[written++] = std::uint8_t(0xC0 | c >> 6);
+      out[written++] = std::uint8_t(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out[written++] = std::uint8_t(0xE0 | c >> 12);
+      out[written++] = std::uint8_t(0x80 | (c >> 6 & 0x3F));
+      out[written++] = std::uint8_t(0x80 | (c & 0x3F));
+    } else {
+      out[written++] = std::uint8_t(0xF0 | c >> 18);
+      out[written++] = std::uint8_t(0x80 | (c >> 12 & 0x3F));
+      out[written++] = std::uint8_t(0x80 | (c >> 6 & 0x3F));
+      out[written++] = std::uint8_t(0x80 | (c & 0x3F));
+    }
+  }
+  return written;
+}
+
+bool has_escape(const char16_t* name) {
+  for (; *name != 0; ++name) {
+    if (is_escape(*name))
+      return true;
+  }
+  return false;
+}
+
+int undo_into(const RecodeKind& kind, const char16_t* name, char16_t* out, int room) {
+  const int length = length_of(name);
+  unsigned char bytes[byte_capacity];
+  int count = -1;
+  switch (kind.form) {
+    case recode_utf8_as:
+      count = encode_with_table(code_page_table(kind.read), name, length, bytes, byte_capacity);
+      return count < 0 ? -1 : decode_utf8_strictly(bytes, count, out, room);
+    case recode_read_as: {
+      const CodePageTable& written = code_page_table(kind.written);
+      count = encode_with_table(code_page_table(kind.read), name, length, bytes, byte_capacity);
+      return count < 0 ? -1 : decode_with_table(written, bytes, count, out, room);
+    }
+    case recode_raw:
+      if (!has_escape(name))
+        return -1;
+      count = name_bytes(name, length, bytes, byte_capacity);
+      return count < 0 ? -1
+                       : decode_with_table(code_page_table(kind.written), bytes, count, out, room);
+    default:
+      return -1;
+  }
+}
+
+// Two code pages of one script may hold the same letters, so that a name
+// read in the wrong one holds nothing that the right one lacks; and a name
+// of one page read in another can look as plausible as its repair. So a
+// read-as repair must take a name that shows some oddity to one that shows
+// none, which also keeps a repaired name from ever being recoded again.
+bool is_plausible_read_as(const char16_t* name, const char16_t* out) {
+  return is_clean(out) && oddity_of(out) == 0 && oddity_of(name) > 0;
+}
+
+bool recode_layers(const RecodeKind& kind, const char16_t* name, char16_t* out, int capacity,
+                   int layer) {
+  if (!undo_misreading(kind, name, out, capacity))
+    return false;
+  if (kind.form == recode_read_as)
+    return is_plausible_read_as(name, out);
+  if (is_plausible_repair(name, out, kind.form == recode_raw))
+    return true;
+  if (kind.form != recode_utf8_as || layer + 1 >= layer_limit)
+    return false;
+  char16_t further[unit_capacity];
+  return recode_layers(kind, out, further, unit_capacity, layer + 1);
+}
+
+}  // namespace
+
+bool undo_misreading(const RecodeKind& kind, const char16_t* name, char16_t* out, int capacity) {
+  if (capacity <= 1)
+    return false;
+  const int written = undo_into(kind, name, out, capacity - 1);
+  if (written < 0)
+    return false;
+  out[written] = 0;
+  return !same(name, out);
+}
+
+bool recode_name(const RecodeKind& kind, const char16_t* name, char16_t* out, int capacity) {
+  return recode_layers(kind, name, out, capacity, 0);
+}

@@ -1,0 +1,183 @@
+"""End-to-end: whole-name recoding (fix -recode=KIND) and detect."""
+
+import os
+import unittest
+
+from e2e_test import LINUX, RULES_LINE, WINDOWS, Tree, rename_lines
+
+
+def recoding(sentence):
+    return f"{sentence}\n{RULES_LINE}".encode()
+
+
+WESTERN = recoding("Recoding names written in UTF-8 and read as CP1252.")
+
+
+def listed(tree, directory):
+    return sorted(os.fsdecode(name) for name in os.listdir(tree.path(directory)))
+
+
+class RecodeCommandLine(Tree):
+    def test_errors(self):
+        cases = [
+            (("fix", "-recode"),
+             "Error, Recoding kind must specified with = sign ( -recode=utf8-as-cp1252 )\n"),
+            (("fix", "-recodex"),
+             "Error, Recoding kind must specified with = sign ( -recode=utf8-as-cp1252 )\n"),
+            (("fix", "-recode=utf8-as-cp9999"), 'Error, unknown recoding kind: "utf8-as-cp9999"\n'),
+            (("fix", "-recode=cp1252-read-as-cp1252"),
+             'Error, unknown recoding kind: "cp1252-read-as-cp1252"\n'),
+            (("fix", "-recode="), 'Error, unknown recoding kind: ""\n'),
+            (("fix", "-map=m.txt", "-recode=utf8-as-cp1252"),
+             "Error, -recode and -map cannot be used together.\n"),
+            (("fix", "-recode=utf8-as-cp1252", "-map="),
+             "Error, -recode and -map cannot be used together.\n"),
+        ]
+        for arguments, message in cases:
+            with self.subTest(arguments=arguments):
+                self.assertRun(self.run_tool(*arguments), 1, err=message.encode())
+
+    def test_raw_kinds_need_names_stored_as_bytes(self):
+        result = self.run_tool("fix", "-d", "-recode=raw-cp1251", ".")
+        if WINDOWS:
+            self.assertRun(result, 1, err=b'Error, raw kinds need names stored as bytes, as on '
+                                          b'Linux: "raw-cp1251"\n')
+        else:
+            self.assertEqual(result.status, 0)
+
+    def test_help_comes_before_a_bad_kind_only_when_it_stands_first(self):
+        self.assertEqual(self.run_tool("-h", "-recode=nonsense").status, 0)
+        self.assertEqual(self.run_tool("-recode=nonsense", "-h").status, 1)
+
+
+class Recode(Tree):
+    def test_repairs_names_and_leaves_correct_ones_alone(self):
+        self.make("d/cafÃ©.txt", "d/MÃ¼nchen", "d/NESTLÉ®", "d/MARQUÉ…", "d/café au lait",
+                  "d/â‚¬ 100", directories=["d/Ã…ngstrÃ¶m"])
+        result = self.run_tool("fix", "-r", "-recode=utf8-as-cp1252", "d")
+        self.assertEqual(result.status, 0, result.err)
+        self.assertTrue(result.out.startswith(WESTERN), result.out)
+        self.assertTrue(result.out.endswith(b"4 entry fixed.\n"), result.out)
+        for old, new in (("cafÃ©.txt", "café.txt"), ("MÃ¼nchen", "München"),
+                         ("â‚¬ 100", "€ 100"), ("Ã…ngstrÃ¶m", "Ångström")):
+            self.assertIn(rename_lines("d", old, new), result.out)
+        self.assertEqual(listed(self, "d"), sorted(["café.txt", "München", "NESTLÉ®", "MARQUÉ…",
+                                                    "café au lait", "€ 100", "Ångström"]))
+
+    def test_a_name_broken_twice_comes_back_layer_by_layer(self):
+        self.make("d/cafÃƒÂ©")
+        dry = self.run_tool("fix", "-d", "-recode=utf8-as-cp1252", "d")
+        self.assertEqual(dry.out, WESTERN + rename_lines("d", "cafÃƒÂ©", "cafÃ©")
+                         + b"0 entry fixed.\nYou would fix 1 entry.\n")
+        real = self.run_tool("fix", "-recode=utf8-as-cp1252", "d")
+        self.assertEqual(real.out, WESTERN + rename_lines("d", "cafÃƒÂ©", "cafÃ©")
+                         + rename_lines("d", "cafÃ©", "café") + b"2 entry fixed.\n")
+        self.assertEqual(listed(self, "d"), ["café"])
+
+    def test_each_kind_names_its_pages(self):
+        self.make("d/Dvoøák", "d/РџСЂРёРІРµС‚", "d/“ú–{Œê")
+        cases = [
+            ("utf8-as-cp1251", "Recoding names written in UTF-8 and read as CP1251.",
+             "РџСЂРёРІРµС‚", "Привет"),
+            ("cp932-read-as-cp1252", "Recoding names written in CP932 and read as CP1252.",
+             "“ú–{Œê", "日本語"),
+        ]
+        for kind, sentence, old, new in cases:
+            with self.subTest(kind=kind):
+                result = self.run_tool("fix", "-d", "-recode=" + kind, "d")
+                self.assertEqual(result.out, recoding(sentence) + rename_lines("d", old, new)
+                                 + b"0 entry fixed.\nYou would fix 1 entry.\n")
+
+    def test_an_existing_name_is_never_replaced(self):
+        self.make("d/cafÃ©", "d/café")
+        result = self.run_tool("fix", "-recode=utf8-as-cp1252", "d")
+        self.assertEqual(result.status, 1)
+        self.assertTrue(result.out.endswith(b"(Target file exists)"), result.out)
+        self.assertEqual(listed(self, "d"), sorted(["café", "cafÃ©"]))
+
+    @unittest.skipUnless(LINUX, "Linux only: Windows names cannot hold raw bytes")
+    def test_raw_names_read_all_their_bytes(self):
+        # CP866 "Привет": some of its bytes form UTF-8 by chance.
+        raw = "Привет".encode("cp866")
+        self.make(b"d/" + raw, b"d/" + "café".encode("cp1252"))
+        result = self.run_tool("fix", "-recode=raw-cp866", "d")
+        self.assertEqual(result.status, 0, result.err)
+        self.assertEqual(sorted(os.listdir(self.path(b"d"))),
+                         sorted([b"caf\xe9", "Привет".encode()]))
+
+
+class Detect(Tree):
+    def test_report(self):
+        self.make("photos/cafÃ©", "photos/MÃ¼nchen", "photos/plain.txt", "photos/x/Ã…ngstrÃ¶m",
+                  "photos/x/caf\ufffd", "photos/Cafe\u0301")
+        result = self.run_tool("detect", "-r", "photos")
+        self.assertEqual(result.status, 0)
+        self.assertEqual(result.err, b"")
+        out = result.out.decode()
+        self.assertTrue(out.startswith(
+            "Looked at 7 names in 2 directories; 5 hold characters beyond ASCII.\n\n"
+            "Kinds that repair names, best first:\n utf8-as-cp1252, "), out)
+        self.assertIn(": 3 names\n", out)
+        for old, new in (("cafÃ©", "café"), ("MÃ¼nchen", "München"), ("Ã…ngstrÃ¶m", "Ångström")):
+            self.assertIn(f'\n   "{old}" -> "{new}"\n', out)
+        self.assertIn("\nTo repair them with the best kind, check a dry run, then run it without "
+                      "-d:\n glyphmend fix -r -d -recode=utf8-as-cp1252 photos\n", out)
+        self.assertIn('\nNames that look broken but that no kind repairs: 1\n'
+                      ' "photos/x/caf\ufffd"\n', out)
+        self.assertIn('\nDecomposed (NFD) names: 1. To compose them, check a dry run of:\n'
+                      ' glyphmend fix -r -d -map=nfd-to-nfc photos\n "photos/Cafe\u0301"\n', out)
+        self.assertEqual(listed(self, "photos"),
+                         sorted(["cafÃ©", "MÃ¼nchen", "plain.txt", "x", "Cafe\u0301"]))
+
+    def test_the_best_kind_leads(self):
+        cases = [
+            (["РџСЂРёРІРµС‚", "РљРёС—РІ", "Р С–РІРЅРµ"], "utf8-as-cp1251"),
+            (["Î•Î»Î»Î¬Î´Î±", "Î‘Î¸Î®Î½Î±"], "utf8-as-cp1252"),
+            (["Ξ•Ξ»Ξ»Ξ¬Ξ΄Ξ±", "Ξ‘ΞΈΞ®Ξ½Ξ±"], "utf8-as-cp1253"),
+            (["ÁèÞíá", "ÅëëÜäá"], "cp1253-read-as-cp1252"),
+            (["Åα¿óÑΓ", "îÑ¬Ñ½ó"], "cp866-read-as-cp437"),
+            (["“ú–{Œê", "“Œ‹ž"], "cp932-read-as-cp1252"),
+        ]
+        for index, (names, kind) in enumerate(cases):
+            with self.subTest(kind=kind):
+                folder = f"f{index}"
+                self.make(*[f"{folder}/{name}" for name in names])
+                out = self.run_tool("detect", folder).out.decode()
+                self.assertIn(f" glyphmend fix -d -recode={kind} {folder}\n", out)
+
+    def test_the_directory_in_the_command_is_quoted_for_the_shell(self):
+        # A POSIX shell takes nothing inside single quotes for anything but
+        # itself; Windows names hold no double quote.
+        cases = [("my photos", "'my photos'" if LINUX else '"my photos"'),
+                 ("d\\sub" if LINUX else "d-sub", "'d\\sub'" if LINUX else "d-sub")]
+        if LINUX:
+            cases.append(("it's $(x)`y`", "'it'\\''s $(x)`y`'"))
+        for directory, argument in cases:
+            with self.subTest(directory=directory):
+                self.make(directory + "/cafÃ©")
+                out = self.run_tool("detect", directory).out.decode()
+                self.assertIn(f" glyphmend fix -d -recode=utf8-as-cp1252 {argument}\n", out)
+
+    def test_a_directory_that_cannot_be_read_fails_the_run(self):
+        self.assertRun(self.run_tool("detect", "missing"), 1,
+                       b"Error, reading directory: missing\n"
+                       b"Looked at 0 names in 0 directories; 0 hold characters beyond ASCII.\n\n"
+                       b"No kind repairs any name.\n")
+
+    def test_nothing_to_repair(self):
+        self.make("d/café", "d/plain")
+        self.assertRun(self.run_tool("detect", "d"), 0,
+                       b"Looked at 2 names in 1 directory; 1 hold characters beyond ASCII.\n\n"
+                       b"No kind repairs any name.\n")
+
+    @unittest.skipUnless(LINUX, "Linux only: Windows names cannot hold raw bytes")
+    def test_raw_names(self):
+        self.make(b"d/" + "Привет".encode("cp1251"), b"d/" + "Москва".encode("cp1251"),
+                  "d/caf\ufffd")
+        out = self.run_tool("detect", "d").out
+        self.assertIn(b" glyphmend fix -d -recode=raw-cp1251 d\n", out)
+        self.assertIn(b'\nNames that look broken but that no kind repairs: 1\n', out)
+
+
+if __name__ == "__main__":
+    unittest.main()
