@@ -218,6 +218,17 @@ class Progress(Tree):
         self.assertEqual(STATUS_LINE.fullmatch(real.err[:-1]).groups()[2:],
                          (b"3", b"renamed", b"0"))
 
+    def test_a_walk_counts_entries_and_directories_once(self):
+        # top holds 4 entries, a 2 and b 1; the real run's restarts, played
+        # from memory, look at no entry again.
+        self.tree()
+        for arguments in (("fix", "-r", "-d", "-map=map.txt", "top"),
+                          ("fix", "-r", "-map=map.txt", "top"), ("detect", "-r", "top")):
+            with self.subTest(arguments=arguments):
+                result = self.run_tool("-progress", *arguments)
+                self.assertEqual(STATUS_LINE.fullmatch(result.err[:-1]).groups()[:2],
+                                 (b"7", b"4"), result.err)
+
     def test_on_a_terminal_the_line_grows_and_is_cleared(self):
         self.tree()
         shown = self.screen(self.redrawn("show", "-progress", "top").err)

@@ -98,6 +98,7 @@ struct Walk {
 // Output goes to standard output and, where a later pass prints it again,
 // also into keep.
 void put(std::string* keep, const char* bytes) {
+  hide_progress_line();
   const std::size_t size = std::strlen(bytes);
   std::fwrite(bytes, 1, size, stdout);
   if (keep != nullptr)
@@ -288,7 +289,8 @@ bool read_listing(Walk& walk, Level& level) {
   }
   do {
     add_listed(level.listing, walk.entry);
-    note_entry_looked_at();
+    if (!is_dot_name(walk.entry.name))
+      note_entry_looked_at();
   } while (next_directory_entry(search, &walk.entry));
   level.listing.read_failed = directory_search_failed(search);
   close_directory_search(search);
@@ -389,6 +391,7 @@ std::int32_t walk_levels(Walk& walk) {
       return walk_failed;
     if (step == Step::renamed) {
       // The next pass, up to the renamed entry, which it meets again.
+      hide_progress_line();
       print_replay(level.printed);
       std::fflush(stdout);
       continue;

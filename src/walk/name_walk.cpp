@@ -75,8 +75,10 @@ bool enter(NameLevels& levels, std::u16string path, const NameVisitor& visitor) 
     return false;
   }
   do {
+    if (is_dot_name(entry.name))
+      continue;
     note_entry_looked_at();
-    if ((entry.attributes & attribute_device) == 0 && !is_dot_name(entry.name))
+    if ((entry.attributes & attribute_device) == 0)
       level->entries.push_back({entry.name, entry.attributes});
   } while (next_directory_entry(search, &entry));
   const bool failed = directory_search_failed(search);
