@@ -79,6 +79,15 @@ void add_code_points(const USet* set, std::map<UChar32, std::uint64_t>* into, st
   }
 }
 
+// Both the standard and the auxiliary exemplars of the language.
+void add_every_exemplar(const char* language, std::map<UChar32, std::uint64_t>* into) {
+  for (const ULocaleDataExemplarSetType type : {ULOCDATA_ES_STANDARD, ULOCDATA_ES_AUXILIARY}) {
+    USet* set = exemplars(language, type);
+    add_code_points(set, into, 1);
+    uset_close(set);
+  }
+}
+
 struct Exemplars {
   std::map<UChar32, std::uint64_t> alphabets;  // standard sets, language bits
   std::map<UChar32, std::uint64_t> written;    // any set of any language
@@ -105,29 +114,14 @@ Exemplars load_exemplars() {
   Exemplars loaded;
   for (int i = 0; i < alphabet_count; ++i) {
     USet* standard = exemplars(alphabet_languages[i], ULOCDATA_ES_STANDARD);
-    USet* auxiliary = exemplars(alphabet_languages[i], ULOCDATA_ES_AUXILIARY);
     add_code_points(standard, &loaded.alphabets, std::uint64_t(1) << i);
-    add_code_points(standard, &loaded.written, 1);
-    add_code_points(auxiliary, &loaded.written, 1);
     uset_close(standard);
-    uset_close(auxiliary);
+    add_every_exemplar(alphabet_languages[i], &loaded.written);
   }
-  for (const char* language : other_languages) {
-    USet* standard = exemplars(language, ULOCDATA_ES_STANDARD);
-    USet* auxiliary = exemplars(language, ULOCDATA_ES_AUXILIARY);
-    add_code_points(standard, &loaded.written, 1);
-    add_code_points(auxiliary, &loaded.written, 1);
-    uset_close(standard);
-    uset_close(auxiliary);
-  }
-  for (const char* language : east_asian_languages) {
-    USet* standard = exemplars(language, ULOCDATA_ES_STANDARD);
-    USet* auxiliary = exemplars(language, ULOCDATA_ES_AUXILIARY);
-    add_code_points(standard, &loaded.everyday, 1);
-    add_code_points(auxiliary, &loaded.everyday, 1);
-    uset_close(standard);
-    uset_close(auxiliary);
-  }
+  for (const char* language : other_languages)
+    add_every_exemplar(language, &loaded.written);
+  for (const char* language : east_asian_languages)
+    add_every_exemplar(language, &loaded.everyday);
   add_composing_marks(&loaded);
   return loaded;
 }
