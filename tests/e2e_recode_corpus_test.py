@@ -6,6 +6,7 @@ kind that repairs a whole single-kind folder for at least 95% of them.
 Under Wine the raw kinds and the names that Windows cannot hold are left out.
 """
 
+import os
 import sys
 import tempfile
 import unittest
@@ -14,6 +15,10 @@ import recode_measure
 from e2e_test import COMMAND, WINDOWS
 
 
+# The corpus measures what recoding repairs; CI's run of the end-to-end suite
+# under valgrind, which looks for memory errors and would take an hour over
+# the corpus, leaves it to the other runs.
+@unittest.skipIf(os.environ.get("GLYPHMEND_SKIP_CORPUS"), "GLYPHMEND_SKIP_CORPUS is set")
 class RecodeCorpus(unittest.TestCase):
     def test_repairs_correct_names_and_detect(self):
         with tempfile.TemporaryDirectory(prefix="glyphmend-corpus-") as work:
