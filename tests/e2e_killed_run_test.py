@@ -2,6 +2,7 @@
 
 import json
 import os
+import random
 import signal
 import subprocess
 import time
@@ -84,9 +85,9 @@ class KilledRun(JournalTree):
                 places[os.lstat(os.path.join(directory, name)).st_ino] = (parent, name)
         return places
 
-    def kill_part_way(self, top, journal):
-        """Starts the run and kills it once the journal holds a few dozen
-        lines. Returns whether it was killed with renames made and renames
+    def kill_part_way(self, top, journal, size):
+        """Starts the run and kills it once the journal has grown to the
+        size. Returns whether it was killed with renames made and renames
         left; a run that ended before must have ended well."""
         process = subprocess.Popen(
             COMMAND + ["fix", "-r", f"-log={journal}", "-map=map.txt", top], cwd=self.root,
@@ -94,7 +95,7 @@ class KilledRun(JournalTree):
         path = self.path(journal)
         deadline = time.monotonic() + 120
         while process.poll() is None and time.monotonic() < deadline:
-            if os.path.exists(path) and os.path.getsize(path) > 4096:
+            if os.path.exists(path) and os.path.getsize(path) >= size:
                 process.kill()
                 break
             time.sleep(0.001)
@@ -109,12 +110,14 @@ class KilledRun(JournalTree):
 
     def test_a_killed_run_leaves_a_journal_of_every_rename_it_made(self):
         self.write_map(*MAP)
+        # Anywhere from a few dozen lines to a third of the run's journal.
+        size = random.randrange(4096, 80000)
         for attempt in range(TRIES):
             top, journal = f"top{attempt}", f"run{attempt}.jsonl"
             self.make_tree(top, 20 << attempt)
             before = self.inventory(top)
             start = self.places(top)
-            if self.kill_part_way(top, journal):
+            if self.kill_part_way(top, journal, size):
                 break
         else:
             self.skipTest(f"every run ended before it could be killed, {TRIES} tries")
@@ -126,7 +129,8 @@ class KilledRun(JournalTree):
         replays = [replayed(start, os.fsencode(top), top_inode, made)
                    for made in (renames, renames[:-1])]
         self.assertNotEqual(self.places(top), start)
-        self.assertIn(self.places(top), replays, f"{len(renames)} renames in the journal")
+        self.assertIn(self.places(top), replays,
+                      f"killed at {size} bytes of journal, {len(renames)} renames in it")
 
         undone = self.run_tool("undo", journal)
         self.assertEqual((undone.status, undone.err), (0, b""), undone.out[-500:])
