@@ -45,14 +45,16 @@ def made_renames(records):
 def readable_by_nobody(path):
     child = os.fork()
     if child == 0:
+        # The child never returns into the test runner, whatever happens.
+        status = 1
         try:
             os.setgroups([])
             os.setgid(NOBODY)
             os.setuid(NOBODY)
             os.listdir(path)
-            os._exit(0)
-        except OSError:
-            os._exit(1)
+            status = 0
+        finally:
+            os._exit(status)
     return os.waitstatus_to_exitcode(os.waitpid(child, 0)[1]) == 0
 
 
