@@ -162,4 +162,181 @@ TEST_F(Run, TheJournalOfARunUndoesIt) {
   EXPECT_EQ(fake_names(u"top/Asub"), (std::vector<std::u16string>{u"A"}));
 }
 
+using Names = std::vector<std::u16string>;
+
+// A rename that fails in the middle of a recursive run over top, which holds
+// A1, the directory Bsub with the file A in it, and A3. The failure hits the
+// rename of Bsub, the second rename of the run, so that a run that keeps
+// going still has a file before it, one inside it and one after it to
+// repair.
+struct RenameFailure {
+  const char* what;
+  // The rule for B, and the new name of Bsub that it gives.
+  const char* rule_for_b;
+  const char* new_bsub;
+  std::vector<FakeFailure> failures;
+  // A directory already there under Bsub's new name.
+  bool clash;
+  int error;
+  // What follows "ErrNo:" without -k and with it.
+  const char* stopped;
+  const char* kept_going;
+  // Whether the rename reached the platform, and so the journal.
+  bool attempted;
+};
+
+std::vector<FakeFailure> fail_second_rename(int error) {
+  return {{FakeOperation::rename, 2, error}};
+}
+
+std::vector<RenameFailure> rename_failures() {
+  const char* to_b = "0,66=>0,98;";
+  const char* to_slash = "0,66=>0,47;";
+  const char* exists = "17 (Target file exists)";
+  return {
+      {"a taken name", to_b, "bsub", {}, true, EEXIST, exists, "17 (Target file exists)\n", true},
+      {"EEXIST", to_b, "bsub", fail_second_rename(EEXIST), false, EEXIST, exists,
+       "17 (Target file exists)\n", true},
+      {"ENAMETOOLONG", to_b, "bsub", fail_second_rename(ENAMETOOLONG), false, ENAMETOOLONG, "36 ",
+       "36 File name too long\n", true},
+      {"EACCES", to_b, "bsub", fail_second_rename(EACCES), false, EACCES, "13 ",
+       "13 Permission denied\n", true},
+      {"a bad new name",
+       to_slash,
+       "/sub",
+       {},
+       false,
+       EINVAL,
+       "22 ",
+       "22 Invalid argument\n",
+       false},
+      {"EIO", to_b, "bsub", fail_second_rename(EIO), false, EIO, "5 ", "5 Input/output error\n",
+       true},
+      {"EPERM", to_b, "bsub", fail_second_rename(EPERM), false, EPERM, "1 ",
+       "1 Operation not permitted\n", true},
+  };
+}
+
+void make_failure_tree(const RenameFailure& test) {
+  fake_reset();
+  fake_add_directory(u"top");
+  fake_add_file(u"top", u"A1");
+  fake_add_directory(u"top/Bsub");
+  fake_add_file(u"top/Bsub", u"A");
+  fake_add_file(u"top", u"A3");
+  if (test.clash)
+    fake_add_directory(u"top/bsub");
+  fake.failures = test.failures;
+}
+
+Names top_names(const RenameFailure& test, const std::u16string& first,
+                const std::u16string& last) {
+  Names names = {first, u"Bsub", last};
+  if (test.clash)
+    names.push_back(u"bsub");
+  return names;
+}
+
+std::string report(const std::string& directory, const std::string& from, const std::string& to) {
+  return "Rename in \"" + directory + "\"\n \"" + from + "\" -> \"" + to + "\"\n";
+}
+
+std::string journal_line(const std::string& from, const std::string& to) {
+  return "{\"old\":\"" + from + "\",\"new\":\"" + to + "\"}\n";
+}
+
+// The journal's lines after its header.
+std::string journal_records(const std::string& text) {
+  const size_t header_end = text.find('\n');
+  return header_end == std::string::npos ? "" : text.substr(header_end + 1);
+}
+
+// What the journal says of Bsub: the line written before its rename and the
+// word that it failed; nothing when the rename never reached the platform.
+std::string journal_of_bsub(const RenameFailure& test) {
+  if (!test.attempted)
+    return "";
+  const std::string new_path = std::string("top/") + test.new_bsub;
+  return journal_line("top/Bsub", new_path) + "{\"old\":\"top/Bsub\",\"new\":\"" + new_path +
+         "\",\"failed\":" + std::to_string(test.error) + "}\n";
+}
+
+// Without -k: nothing after the error, not even a line end or the counters.
+void check_stopped_run(const RenameFailure& test, const Outcome& outcome, bool journal,
+                       const std::string& what) {
+  const std::string refused =
+      report("top", "Bsub", test.new_bsub) + "Error on rename! ErrNo:" + test.stopped;
+  EXPECT_EQ(outcome.out, "2 character mappings readed.\n============================\n" +
+                             report("top", "A1", "a1") + refused)
+      << what;
+  EXPECT_EQ(fixed_count, 1) << what;
+  EXPECT_EQ(fake_names(u"top"), top_names(test, u"a1", u"A3")) << what;
+  EXPECT_EQ(fake_names(u"top/Bsub"), Names{u"A"}) << what;
+  if (journal) {
+    EXPECT_EQ(journal_records(fake.files["j"]),
+              journal_line("top/A1", "top/a1") + journal_of_bsub(test))
+        << what;
+  }
+}
+
+// With -k Bsub is walked under its present name, and the pass of top after
+// the rename of A3 meets Bsub's report and error again.
+void check_kept_going_run(const RenameFailure& test, const Outcome& outcome, bool journal,
+                          const std::string& what) {
+  const std::string refused =
+      report("top", "Bsub", test.new_bsub) + "Error on rename! ErrNo:" + test.kept_going;
+  EXPECT_EQ(outcome.out, "2 character mappings readed.\n============================\n" +
+                             report("top", "A1", "a1") + refused + report("top/Bsub", "A", "a") +
+                             report("top", "A3", "a3") + refused +
+                             "3 entry fixed.\n1 entry failed.\n")
+      << what;
+  EXPECT_EQ(fixed_count, 3) << what;
+  EXPECT_EQ(failed_count, 1) << what;
+  EXPECT_EQ(fake_names(u"top"), top_names(test, u"a1", u"a3")) << what;
+  EXPECT_EQ(fake_names(u"top/Bsub"), Names{u"a"}) << what;
+  if (journal) {
+    EXPECT_EQ(journal_records(fake.files["j"]),
+              journal_line("top/A1", "top/a1") + journal_of_bsub(test) +
+                  journal_line("top/Bsub/A", "top/Bsub/a") + journal_line("top/A3", "top/a3"))
+        << what;
+  }
+}
+
+TEST_F(Run, AFailedRenameStopsTheRunOrIsLeftAloneWithKeepGoing) {
+  for (const RenameFailure& test : rename_failures()) {
+    for (const bool keep_going : {false, true}) {
+      for (const bool journal : {false, true}) {
+        const std::string what =
+            std::string(test.what) + (keep_going ? " -k" : "") + (journal ? " -log" : "");
+        make_failure_tree(test);
+        std::ofstream(map) << "0,65=>0,97;\n" << test.rule_for_b << "\n";
+        std::vector<std::string> arguments = {"fix", "-r", "-map=" + map, "top"};
+        if (keep_going)
+          arguments.insert(arguments.begin() + 1, "-k");
+        if (journal)
+          arguments.insert(arguments.begin() + 1, "-log=j");
+        const Outcome outcome = run_with(arguments);
+        EXPECT_EQ(outcome.status, 1) << what;
+        EXPECT_EQ(outcome.err, "") << what;
+        if (keep_going) {
+          check_kept_going_run(test, outcome, journal, what);
+        } else {
+          check_stopped_run(test, outcome, journal, what);
+        }
+        if (!journal) {
+          EXPECT_EQ(fake.files.count("j"), 0u) << what;
+          continue;
+        }
+        // Undo passes over the failed rename and takes back the others.
+        const std::string saved = (directory / "j").string();
+        std::ofstream(saved, std::ios::binary) << fake.files["j"];
+        const Outcome undone = run_with({"undo", saved});
+        EXPECT_EQ(undone.status, 0) << what << "\n" << undone.out << undone.err;
+        EXPECT_EQ(fake_names(u"top"), top_names(test, u"A1", u"A3")) << what;
+        EXPECT_EQ(fake_names(u"top/Bsub"), Names{u"A"}) << what;
+      }
+    }
+  }
+}
+
 }  // namespace
