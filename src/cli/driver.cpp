@@ -11,7 +11,6 @@
 #include "mapping/mappings.h"
 #include "mapping/rule_index.h"
 #include "platform/platform.h"
-#include "recoding/folder_evidence.h"
 #include "recoding/recode_kind.h"
 #include "run/progress.h"
 #include "walk/fix_walker.h"
@@ -59,14 +58,6 @@ int run_detect(const ArgumentTexts& texts) {
   return problem_count > 0 ? 1 : 0;
 }
 
-// A read-as run first reads the tree for the names that their folders settle.
-void gather_recoding_evidence(const char16_t* wide_directory) {
-  if (settings.recode_form == recode_none)
-    return;
-  gather_folder_evidence({settings.recode_form, settings.recode_written, settings.recode_read},
-                         wide_directory, settings.recursive != 0);
-}
-
 // Takes the place of the rule count when names are recoded by a kind.
 void print_recoding_kind() {
   char sentence[128];
@@ -94,7 +85,6 @@ int run_fix(const ArgumentTexts& texts) {
   }
   char16_t wide_directory[wide_directory_size];
   argument_to_utf16(texts.directory_text, wide_directory, wide_directory_size);
-  gather_recoding_evidence(wide_directory);
   start_progress(true);
   const std::int32_t result = fix_directory(wide_directory);
   finish_progress();

@@ -1,8 +1,7 @@
 #include "recoding/folder_evidence.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,7 +9,6 @@
 #include "recoding/code_pages.h"
 #include "recoding/plausibility.h"
 #include "recoding/recode_name.h"
-#include "walk/name_walk.h"
 
 namespace {
 
@@ -47,19 +45,12 @@ std::uint64_t languages_of(const FolderEvidence& folder) {
   return languages;
 }
 
-struct Gathering {
-  RecodeKind kind;
-  std::map<std::u16string, FolderEvidence> folders;
-};
-
 // Whether the clear repairs decide alone: where the repairs have no alphabet
 // that could tell (the East Asian pages), or where a name must undo into
 // valid UTF-8 as a whole, which a correct name seldom does.
-bool clear_repairs_decide;
-
-// Names that their folders settle: true where every folder of the name
-// settled it, false where one did not.
-std::map<std::u16string, bool, std::less<>> settled;
+bool clear_repairs_decide(const RecodeKind& kind) {
+  return kind.form == recode_utf8_as || is_double_byte(kind.written);
+}
 
 bool is_ascii(const char16_t* name) {
   for (; *name != 0; ++name) {
@@ -69,16 +60,15 @@ bool is_ascii(const char16_t* name) {
   return true;
 }
 
-void visit(const char16_t* directory, const char16_t* name, void* context) {
-  Gathering* gathering = static_cast<Gathering*>(context);
+void weigh_name(const RecodeKind& kind, const char16_t* name, FolderEvidence* folder_evidence) {
   if (is_ascii(name))
     return;
-  ++gathering->folders[directory].touched;
+  FolderEvidence& folder = *folder_evidence;
+  ++folder.touched;
   char16_t repair[repair_capacity];
-  if (!undo_misreading(gathering->kind, name, repair, repair_capacity) || !is_clean(repair) ||
+  if (!undo_misreading(kind, name, repair, repair_capacity) || !is_clean(repair) ||
       oddity_of(repair) != 0)
     return;
-  FolderEvidence& folder = gathering->folders[directory];
   if (oddity_of(name) > 0) {
     ++folder.clear;
     const std::uint64_t languages = alphabets_of_text(repair);
@@ -95,11 +85,11 @@ void visit(const char16_t* directory, const char16_t* name, void* context) {
 // The clear repairs must be a good part of the folder's names beyond ASCII
 // and of the look-alikes, or a few odd names among many right ones would
 // decide for them all.
-bool settles(const FolderEvidence& folder, const Tie& tie) {
+bool settles(const RecodeKind& kind, const FolderEvidence& folder, const Tie& tie) {
   if (folder.clear == 0 || folder.clear * 2 < int(folder.ties.size()) ||
       folder.clear * 4 < folder.touched)
     return false;
-  if (clear_repairs_decide)
+  if (clear_repairs_decide(kind))
     return true;
   const std::uint64_t languages = languages_of(folder);
   return languages != 0 && tie.repair_languages != 0 && (tie.name_languages & languages) == 0;
@@ -107,34 +97,24 @@ bool settles(const FolderEvidence& folder, const Tie& tie) {
 
 }  // namespace
 
-void gather_folder_evidence(const RecodeKind& kind, const char16_t* directory, bool recursive) {
-  forget_folder_evidence();
+FolderDecisions weigh_folder(const RecodeKind& kind, const std::vector<const char16_t*>& names) {
+  FolderDecisions decisions;
   if (kind.form != recode_read_as && kind.form != recode_utf8_as)
-    return;
-  Gathering gathering{kind, {}};
-  clear_repairs_decide = kind.form == recode_utf8_as || is_double_byte(kind.written);
-  walk_names(directory, {visit, &gathering, recursive, false});
-  for (const auto& [path, folder] : gathering.folders) {
-    for (const Tie& tie : folder.ties) {
-      const bool settled_here = settles(folder, tie);
-      auto found = settled.find(tie.name);
-      if (found == settled.end()) {
-        settled[tie.name] = settled_here;
-      } else {
-        found->second = found->second && settled_here;
-      }
-    }
+    return decisions;
+  FolderEvidence folder;
+  for (const char16_t* name : names)
+    weigh_name(kind, name, &folder);
+  for (const Tie& tie : folder.ties) {
+    if (settles(kind, folder, tie))
+      decisions.settled.push_back(tie.name);
   }
+  std::sort(decisions.settled.begin(), decisions.settled.end());
+  return decisions;
 }
 
-bool settled_by_folder(const char16_t* name) {
+bool is_settled(const FolderDecisions& decisions, const char16_t* name) {
   // Asked for every name that no rule repairs, on every pass.
-  if (settled.empty())
-    return false;
-  const auto found = settled.find(std::u16string_view(name));
-  return found != settled.end() && found->second;
-}
-
-void forget_folder_evidence() {
-  settled.clear();
+  return !decisions.settled.empty() &&
+         std::binary_search(decisions.settled.begin(), decisions.settled.end(),
+                            std::u16string_view(name));
 }

@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "mapping/mappings.h"
+#include "mapping/rule_index.h"
 #include "platform/fake_platform.h"
 #include "run/settings.h"
+#include "walk/fix_walker.h"
 
 namespace {
 
@@ -16,73 +19,73 @@ RecodeKind kind_of(const char* spelling) {
   return kind;
 }
 
-class FolderEvidence : public testing::Test {
- protected:
-  void SetUp() override {
-    reset_run_state();
-    fake_reset();
-    fake_add_directory(u"top");
-  }
-  void TearDown() override {
-    forget_folder_evidence();
-    EXPECT_EQ(fake.open_searches, 0);
-  }
-  static void add(const std::u16string& directory, const std::vector<std::u16string>& names) {
-    for (const std::u16string& name : names)
-      fake_add_file(directory, name);
-  }
-};
+FolderDecisions weigh(const char* kind, const std::vector<std::u16string>& names) {
+  std::vector<const char16_t*> texts;
+  for (const std::u16string& name : names)
+    texts.push_back(name.c_str());
+  return weigh_folder(kind_of(kind), texts);
+}
 
-TEST_F(FolderEvidence, ClearRepairsSettleTheNamesOfTheirLanguage) {
+TEST(FolderEvidence, ClearRepairsSettleTheNamesOfTheirLanguage) {
   // Polish names written in CP1250 and read as CP1252: "Łódź" and "Wrocław"
   // show it, "Gdañsk" alone would not.
-  add(u"top", {u"£ódŸ", u"Wroc³aw", u"Gdañsk", u"Zdjêcia"});
-  gather_folder_evidence(kind_of("cp1250-read-as-cp1252"), u"top", false);
-  EXPECT_TRUE(settled_by_folder(u"Gdañsk"));
-  EXPECT_TRUE(settled_by_folder(u"Zdjêcia"));
-  EXPECT_FALSE(settled_by_folder(u"£ódŸ"));  // repaired on its own
+  const FolderDecisions folder =
+      weigh("cp1250-read-as-cp1252", {u"£ódŸ", u"Wroc³aw", u"Gdañsk", u"Zdjêcia"});
+  EXPECT_TRUE(is_settled(folder, u"Gdañsk"));
+  EXPECT_TRUE(is_settled(folder, u"Zdjêcia"));
+  EXPECT_FALSE(is_settled(folder, u"£ódŸ"));  // repaired on its own
 }
 
-TEST_F(FolderEvidence, CorrectNamesAmongFewOddOnesStayAlone) {
-  add(u"top", {u"£ódŸ", u"Señor", u"Crème", u"Forêt", u"Niño", u"Málaga"});
-  gather_folder_evidence(kind_of("cp1250-read-as-cp1252"), u"top", false);
+TEST(FolderEvidence, CorrectNamesAmongFewOddOnesStayAlone) {
+  const FolderDecisions folder =
+      weigh("cp1250-read-as-cp1252", {u"£ódŸ", u"Señor", u"Crème", u"Forêt", u"Niño", u"Málaga"});
   for (const char16_t* name : {u"Señor", u"Crème", u"Forêt", u"Niño"})
-    EXPECT_FALSE(settled_by_folder(name)) << fake_utf8(name);
+    EXPECT_FALSE(is_settled(folder, name)) << fake_utf8(name);
 }
 
-TEST_F(FolderEvidence, EachFolderDecidesForItsOwnNamesAndNeedsRecursion) {
-  fake_add_directory(u"top/polish");
-  fake_add_directory(u"top/spanish");
-  add(u"top/polish", {u"£ódŸ", u"Wroc³aw", u"Gdañsk"});
-  add(u"top/spanish", {u"Señor", u"Niño"});
-  gather_folder_evidence(kind_of("cp1250-read-as-cp1252"), u"top", false);
-  EXPECT_FALSE(settled_by_folder(u"Gdañsk"));
-  gather_folder_evidence(kind_of("cp1250-read-as-cp1252"), u"top", true);
-  EXPECT_TRUE(settled_by_folder(u"Gdañsk"));
-  EXPECT_FALSE(settled_by_folder(u"Señor"));
-  // A name that one folder settles and another does not stays alone.
-  add(u"top/spanish", {u"Gdañsk"});
-  gather_folder_evidence(kind_of("cp1250-read-as-cp1252"), u"top", true);
-  EXPECT_FALSE(settled_by_folder(u"Gdañsk"));
-}
-
-TEST_F(FolderEvidence, UndoingIntoUtf8DecidesByTheClearRepairsAlone) {
+TEST(FolderEvidence, UndoingIntoUtf8DecidesByTheClearRepairsAlone) {
   // "Smile 😀" read as CP866 looks like any Cyrillic word; among correct
   // Cyrillic names it stays, among names clearly misread that way it does not.
-  add(u"top", {u"Привет", u"Москва", u"Smile ЁЯША"});
-  gather_folder_evidence(kind_of("utf8-as-cp866"), u"top", false);
-  EXPECT_FALSE(settled_by_folder(u"Smile ЁЯША"));
-  fake_reset();
-  fake_add_directory(u"top");
-  add(u"top", {u"тАЬQuotedтАЭ", u"тВм 100", u"Smile ЁЯША"});
-  gather_folder_evidence(kind_of("utf8-as-cp866"), u"top", false);
-  EXPECT_TRUE(settled_by_folder(u"Smile ЁЯША"));
+  EXPECT_FALSE(
+      is_settled(weigh("utf8-as-cp866", {u"Привет", u"Москва", u"Smile ЁЯША"}), u"Smile ЁЯША"));
+  EXPECT_TRUE(is_settled(weigh("utf8-as-cp866", {u"тАЬQuotedтАЭ", u"тВм 100", u"Smile ЁЯША"}),
+                         u"Smile ЁЯША"));
 }
 
-TEST_F(FolderEvidence, RawKindsGatherNone) {
-  add(u"top", {u"caf\xdce9", u"Gda\xdcf1sk"});
-  gather_folder_evidence(kind_of("raw-cp1252"), u"top", false);
-  EXPECT_EQ(fake.log.size(), 0u);
+TEST(FolderEvidence, RawKindsSettleNothing) {
+  EXPECT_TRUE(weigh("raw-cp1252", {u"caf\xdce9", u"Gda\xdcf1sk", u"£ódŸ"}).settled.empty());
+}
+
+// The walk weighs each folder by its own names, as it reads them, and reads
+// each folder once for it.
+TEST(FolderEvidence, EachFolderOfAWalkDecidesForItsOwnNames) {
+  reset_run_state();
+  clear_mappings();
+  build_rule_index(unit_mappings, pair_mappings);
+  fake_reset();
+  const RecodeKind kind = kind_of("cp1250-read-as-cp1252");
+  settings.console_code_page = 65001;
+  settings.recursive = 1;
+  settings.recode_form = kind.form;
+  settings.recode_written = kind.written;
+  settings.recode_read = kind.read;
+  fake_add_directory(u"top");
+  fake_add_directory(u"top/polish");
+  fake_add_directory(u"top/spanish");
+  for (const char16_t* name : {u"£ódŸ", u"Wroc³aw", u"Gdañsk"})
+    fake_add_file(u"top/polish", name);
+  for (const char16_t* name : {u"Señor", u"Niño", u"Gdañsk"})
+    fake_add_file(u"top/spanish", name);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(fix_directory(u"top"), 0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(fake_names(u"top/polish"),
+            (std::vector<std::u16string>{u"Łódź", u"Wrocław", u"Gdańsk"}));
+  EXPECT_EQ(fake_names(u"top/spanish"),
+            (std::vector<std::u16string>{u"Señor", u"Niño", u"Gdañsk"}));
+  EXPECT_EQ(std::count(fake.log.begin(), fake.log.end(), "open top/polish"), 1);
+  EXPECT_EQ(fake.open_searches, 0);
+  reset_run_state();
 }
 
 }  // namespace

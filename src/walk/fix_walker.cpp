@@ -23,6 +23,8 @@
 #include "console/wide_text.h"
 #include "journal/journal.h"
 #include "platform/platform.h"
+#include "recoding/folder_evidence.h"
+#include "recoding/recode_kind.h"
 #include "run/progress.h"
 #include "run/settings.h"
 #include "walk/new_name.h"
@@ -67,6 +69,8 @@ struct WalkedDirectory {
 struct Level {
   Listing listing;
   Replay printed;
+  // What a recoding run's folder evidence settles among the names.
+  FolderDecisions decisions;
   // The directory's path as the console shows it, converted once.
   char shown[console_buffer_size];
   std::size_t index = 0;
@@ -310,6 +314,21 @@ void hand_to_parent(Walk& walk, Replay& printed) {
   parent.nested.push_back({parent.text.size(), std::make_unique<Replay>(std::move(printed))});
 }
 
+// A recoding run weighs the names of a directory as they stand when it is
+// read, before anything in it is renamed.
+void weigh_listing(Level& level) {
+  if (settings.recode_form == recode_none)
+    return;
+  std::vector<const char16_t*> names;
+  for (const ListedEntry& entry : level.listing.entries) {
+    const char16_t* name = level.listing.names.data() + entry.name_at;
+    if (!is_dot_name(name) && (entry.attributes & attribute_device) == 0)
+      names.push_back(name);
+  }
+  level.decisions =
+      weigh_folder({settings.recode_form, settings.recode_written, settings.recode_read}, names);
+}
+
 // Starts the walk of walk.directory: a new level on the stack, or false when
 // it cannot be walked.
 bool enter_directory(Walk& walk) {
@@ -320,6 +339,7 @@ bool enter_directory(Walk& walk) {
     hand_to_parent(walk, level->printed);
     return false;
   }
+  weigh_listing(*level);
   walk.levels.push_back(std::move(level));
   return true;
 }
@@ -358,6 +378,7 @@ Step handle_entry(Walk& walk, Level& level) {
   if ((entry.attributes & attribute_device) != 0)
     return Step::next;
   const char16_t* name = level.listing.names.data() + entry.name_at;
+  use_folder_decisions(&level.decisions);
   make_new_name(name, walk.new_name);
   if (!same_text(walk.new_name, name)) {
     const std::size_t before = level.printed.text.size();
@@ -448,6 +469,7 @@ std::int32_t fix_directory(const char16_t* directory) {
   }
   copy_text(directory, walk->directory);
   const std::int32_t result = enter_directory(*walk) ? walk_levels(*walk) : -1;
+  use_folder_decisions(nullptr);
   std::fflush(stdout);
   return result;
 }

@@ -1,5 +1,5 @@
 // A read-only walk over the names of a directory and, when asked, of its
-// subdirectories, for the commands that only look. It holds one search at a
+// subdirectories, for detect, which only looks. It holds one search at a
 // time and enters no directory that it is already in.
 #pragma once
 

@@ -8,18 +8,25 @@
 
 namespace {
 
+const FolderDecisions* folder_decisions = nullptr;
+
 // A name that the kind does not undo plausibly, nor its folder settles, or
 // whose repair would not fit, stays as it is.
 void recode_or_keep(const char16_t* name, char16_t* out) {
   const RecodeKind kind{settings.recode_form, settings.recode_written, settings.recode_read};
   if (recode_name(kind, name, out, new_name_capacity))
     return;
-  if (settled_by_folder(name) && undo_misreading(kind, name, out, new_name_capacity))
+  if (folder_decisions != nullptr && is_settled(*folder_decisions, name) &&
+      undo_misreading(kind, name, out, new_name_capacity))
     return;
   copy_text(name, out);
 }
 
 }  // namespace
+
+void use_folder_decisions(const FolderDecisions* decisions) {
+  folder_decisions = decisions;
+}
 
 void make_new_name(const char16_t* name, char16_t* out) {
   if (settings.recode_form != recode_none) {
