@@ -19,13 +19,24 @@ TRIES = 4
 
 
 def journal_records(path):
-    """The records after the header. A last line without its line end is one
-    that was being written when the run was killed: its rename was never
-    made."""
+    """The records after the header. The last line may be one that was being
+    written when the run was killed, cut short: its rename was never made.
+    On Linux the lines of a killed run are followed by blank lines."""
+    lines = [line for line in journal_text(path).split(b"\n") if line]
+    records = []
+    for number, line in enumerate(lines[1:], 2):
+        try:
+            records.append(json.loads(line))
+        except ValueError:
+            if number != len(lines):
+                raise AssertionError(f"line {number} of {len(lines)} does not parse: {line!r}")
+    return records
+
+
+def journal_text(path):
+    """What the run wrote to its journal, without the blank lines after it."""
     with open(path, "rb") as file:
-        lines = file.read().split(b"\n")
-    # What follows the last line end is empty, or such a line.
-    return [json.loads(line) for line in lines[1:-1] if line]
+        return file.read().rstrip(b"\n")
 
 
 def made_or_not(records):
@@ -95,7 +106,7 @@ class KilledRun(JournalTree):
         path = self.path(journal)
         deadline = time.monotonic() + 120
         while process.poll() is None and time.monotonic() < deadline:
-            if os.path.exists(path) and os.path.getsize(path) >= size:
+            if os.path.exists(path) and len(journal_text(path)) >= size:
                 process.kill()
                 break
             time.sleep(0.001)

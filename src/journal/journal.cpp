@@ -14,17 +14,13 @@ namespace {
 constexpr int journal_path_capacity = 512;
 
 struct JournalFile {
-  std::FILE* file = nullptr;
+  LogFile* file = nullptr;
   // Once a write failed nothing more is written, and the run ends with 1.
   bool broken = false;
   char path[journal_path_capacity] = "";
 };
 
 JournalFile journal;
-
-// The stream's buffer holds the longest line, so that writing a line and
-// flushing it is one write to the file.
-char stream_buffer[journal_line_capacity];
 
 void print_journal_error(const char* what, int error) {
   std::fflush(stdout);
@@ -35,10 +31,8 @@ bool write_line(const char* line, int length) {
   if (journal.broken)
     return false;
   errno = 0;
-  if (length > 0 && std::fwrite(line, 1, size_t(length), journal.file) == size_t(length) &&
-      std::fflush(journal.file) == 0) {
+  if (length > 0 && append_to_log_file(journal.file, line, size_t(length)))
     return true;
-  }
   // A line that does not fit is never cut: the journal would lie.
   const int error = length == 0 ? ENAMETOOLONG : errno != 0 ? errno : EIO;
   journal.broken = true;
@@ -67,12 +61,11 @@ bool write_header(bool plan) {
 bool open_journal(const char* path, bool plan) {
   journal = JournalFile{};
   std::snprintf(journal.path, sizeof journal.path, "%s", path);
-  journal.file = create_new_file(path);
+  journal.file = create_log_file(path);
   if (journal.file == nullptr) {
     print_journal_error("cannot create", errno);
     return false;
   }
-  std::setvbuf(journal.file, stream_buffer, _IOFBF, sizeof stream_buffer);
   return write_header(plan);
 }
 
@@ -103,10 +96,8 @@ bool close_journal() {
   if (journal.file == nullptr)
     return true;
   errno = 0;
-  bool kept = !journal.broken && sync_file(journal.file);
+  const bool kept = close_log_file(journal.file, !journal.broken) && !journal.broken;
   const int error = errno != 0 ? errno : EIO;
-  if (std::fclose(journal.file) != 0)
-    kept = false;
   journal.file = nullptr;
   if (!kept && !journal.broken)
     print_journal_error("cannot write", error);

@@ -62,8 +62,8 @@ bool take_record(const JournalRecord& record, Journal* journal, bool* last_was_r
   return true;
 }
 
-bool is_blank(std::string_view line) {
-  return line.find_first_not_of(" \t") == std::string_view::npos;
+bool is_blank(std::string_view text) {
+  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
 }  // namespace
@@ -94,9 +94,10 @@ JournalReadResult parse_journal(std::string_view text, Journal* journal) {
     }
     JournalRecord record;
     if (!parse_record_line(line, &record)) {
-      // A line cut short without its line end is the last one of a run that
-      // was stopped while writing it; its rename was never made.
-      if (!ended)
+      // A line cut short, with nothing but blank lines after it, is the last
+      // one of a run that was stopped while writing it; its rename was never
+      // made.
+      if (!ended || is_blank(text.substr(at)))
         break;
       return {JournalReadOutcome::malformed, number, 0};
     }

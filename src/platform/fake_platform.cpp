@@ -278,46 +278,42 @@ bool is_valid_entry_name(const char16_t* name) {
          std::u16string_view(name).find(u'/') == std::u16string_view::npos;
 }
 
-namespace {
+struct LogFile {
+  std::string path;
+};
 
-// The stream's cookie is the path of its file.
-ssize_t write_fake_file(void* cookie, const char* data, size_t size) {
-  int error = 0;
-  if (should_fail(FakeOperation::write, &error)) {
-    errno = error;
-    return -1;
-  }
-  fake.writes.emplace_back(data, size);
-  fake.files[*static_cast<std::string*>(cookie)].append(data, size);
-  return ssize_t(size);
-}
-
-int close_fake_file(void* cookie) {
-  delete static_cast<std::string*>(cookie);
-  return 0;
-}
-
-}  // namespace
-
-std::FILE* create_new_file(const char* path) {
+LogFile* create_log_file(const char* path) {
   int error = 0;
   if (should_fail(FakeOperation::create, &error) || fake.files.count(path) != 0) {
     errno = error != 0 ? error : EEXIST;
     return nullptr;
   }
   fake.files[path];
-  const cookie_io_functions_t functions{nullptr, write_fake_file, nullptr, close_fake_file};
-  return fopencookie(new std::string(path), "w", functions);
+  return new LogFile{path};
 }
 
-bool sync_file(std::FILE* file) {
+bool append_to_log_file(LogFile* file, const char* bytes, size_t length) {
+  int error = 0;
+  if (should_fail(FakeOperation::write, &error)) {
+    errno = error;
+    return false;
+  }
+  fake.writes.emplace_back(bytes, length);
+  fake.files[file->path].append(bytes, length);
+  return true;
+}
+
+bool close_log_file(LogFile* file, bool sync) {
+  delete file;
+  if (!sync)
+    return true;
   fake.log.push_back("sync");
   int error = 0;
   if (should_fail(FakeOperation::sync, &error)) {
     errno = error;
     return false;
   }
-  return std::fflush(file) == 0;
+  return true;
 }
 
 bool entry_exists(const char16_t* path) {

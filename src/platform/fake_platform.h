@@ -58,7 +58,7 @@ struct FakeFileSystem {
   std::set<std::int32_t> unconvertible_code_pages;
   bool output_is_terminal = false;
   bool error_is_terminal = false;
-  // The files that create_new_file made, by path: what reached them, and
+  // The files that create_log_file made, by path: what reached them, and
   // each write that reached any of them, in order.
   std::map<std::string, std::string> files;
   std::vector<std::string> writes;

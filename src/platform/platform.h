@@ -3,6 +3,7 @@
 // platform_win32.cpp, or the in-memory fake of the unit tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -97,14 +98,23 @@ int rename_entry(const char16_t* old_path, const char16_t* new_path);
 // platform would change.
 bool is_valid_entry_name(const char16_t* name);
 
-// Creates a file for writing that must not exist yet, so that nothing a user
-// keeps is overwritten. Returns nullptr, with errno set, when it exists or
-// cannot be made.
-std::FILE* create_new_file(const char* path);
+// A file that a run appends its journal to, line by line.
+struct LogFile;
 
-// Flushes the stream and asks the system to put the file's data on disk;
-// false when either fails.
-bool sync_file(std::FILE* file);
+// Creates a log file that must not exist yet, so that nothing a user keeps
+// is overwritten. Returns nullptr, with errno set, when it exists or cannot
+// be made.
+LogFile* create_log_file(const char* path);
+
+// Appends the bytes. Once it returns true they are the file's, even if the
+// process is killed right after; the file of a process that was killed may
+// end in line ends after the last bytes appended. False, with errno set,
+// when they could not be appended.
+bool append_to_log_file(LogFile* file, const char* bytes, size_t length);
+
+// Closes the file, first asking the system to put its data on disk when
+// `sync` is true; false, with errno set, when that or the closing fails.
+bool close_log_file(LogFile* file, bool sync);
 
 // Whether an entry is listed under exactly the name that the path ends in;
 // a symbolic link counts as the entry it is, wherever it points.

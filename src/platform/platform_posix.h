@@ -16,3 +16,7 @@ void set_rename_window_hook(RenameWindowHook hook);
 
 // How many directories open_directory_search was asked to open so far.
 long directory_search_opens();
+
+// Makes log files written with one write() per append, as on a file system
+// that cannot reserve room or map a file, instead of through a mapping.
+void force_log_file_writes(bool writes);

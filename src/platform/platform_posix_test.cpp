@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "mapping/mappings.h"
 #include "mapping/rule_index.h"
@@ -286,6 +287,56 @@ TEST(CodePageConversion, ConvertsToEverySupportedCodePage) {
   }
   for (const std::int32_t refused : {20127, 99999, -5, 65000, 1200})
     EXPECT_FALSE(can_convert_to_code_page(refused)) << refused;
+}
+
+// Lines of some hundred bytes, enough of them to need more room than one
+// reservation gives.
+std::vector<std::string> log_lines() {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 2000; ++i)
+    lines.push_back("{\"line\":" + std::to_string(i) + ",\"text\":\"" + std::string(i % 150, 'x') +
+                    "\"}\n");
+  return lines;
+}
+
+TEST_F(PosixPlatform, ALogFileHoldsWhatWasAppendedWhetherMappedOrWritten) {
+  for (const bool written : {false, true}) {
+    force_log_file_writes(written);
+    const std::string path = root + (written ? "/written.jsonl" : "/mapped.jsonl");
+    LogFile* file = create_log_file(path.c_str());
+    ASSERT_NE(file, nullptr);
+    std::string expected;
+    for (const std::string& line : log_lines()) {
+      ASSERT_TRUE(append_to_log_file(file, line.data(), line.size()));
+      expected += line;
+      // What another process reads at any moment: every line appended so
+      // far, then at most blank lines, as in the file of a killed run.
+      if (expected.size() % 37 == 0) {
+        const std::string seen = read_file(path);
+        ASSERT_EQ(seen.compare(0, expected.size(), expected), 0) << written;
+        EXPECT_EQ(seen.find_first_not_of('\n', expected.size()), std::string::npos) << written;
+      }
+    }
+    EXPECT_TRUE(close_log_file(file, true));
+    EXPECT_EQ(read_file(path), expected) << written;
+  }
+  force_log_file_writes(false);
+}
+
+TEST_F(PosixPlatform, ALogFileIsNeverMadeOverAnEntryThatExists) {
+  const std::string path = make_file("kept", "what a user keeps");
+  errno = 0;
+  EXPECT_EQ(create_log_file(path.c_str()), nullptr);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(read_file(path), "what a user keeps");
+}
+
+TEST_F(PosixPlatform, AnEmptyLogFileStaysEmpty) {
+  const std::string path = root + "/empty.jsonl";
+  LogFile* file = create_log_file(path.c_str());
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(close_log_file(file, false));
+  EXPECT_EQ(read_file(path), "");
 }
 
 TEST(CodePageConversion, ATextThatDoesNotFitKeepsItsWholeCharacters) {

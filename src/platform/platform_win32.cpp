@@ -367,22 +367,41 @@ bool is_valid_entry_name(const char16_t* name) {
   return unit[-1] != u'.' && unit[-1] != u' ';
 }
 
-std::FILE* create_new_file(const char* path) {
+// One write per line: a line that WriteFile took is the file's even if the
+// process is killed right after.
+struct LogFile {
+  int descriptor;
+};
+
+LogFile* create_log_file(const char* path) {
   // Binary, so that the file holds the same bytes as on every other system.
-  const int file = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-  if (file < 0)
+  const int descriptor =
+      _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  if (descriptor < 0)
     return nullptr;
-  std::FILE* stream = _fdopen(file, "wb");
-  if (stream == nullptr) {
-    const int error = errno;
-    _close(file);
-    errno = error;
-  }
-  return stream;
+  return new LogFile{descriptor};
 }
 
-bool sync_file(std::FILE* file) {
-  return std::fflush(file) == 0 && _commit(_fileno(file)) == 0;
+bool append_to_log_file(LogFile* file, const char* bytes, size_t length) {
+  while (length > 0) {
+    const int chunk = length > 1u << 30 ? 1 << 30 : int(length);
+    const int written = _write(file->descriptor, bytes, unsigned(chunk));
+    if (written <= 0)
+      return false;
+    bytes += written;
+    length -= size_t(written);
+  }
+  return true;
+}
+
+bool close_log_file(LogFile* file, bool sync) {
+  const bool kept = !sync || _commit(file->descriptor) == 0;
+  int error = kept ? 0 : errno != 0 ? errno : EIO;
+  if (_close(file->descriptor) != 0 && error == 0)
+    error = errno;
+  delete file;
+  errno = error;
+  return error == 0;
 }
 
 // Names differ only by case on Windows, so the entry must be listed under
