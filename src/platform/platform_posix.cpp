@@ -480,23 +480,6 @@ bool is_valid_entry_name(const char16_t* name) {
   return true;
 }
 
-std::FILE* create_new_file(const char* path) {
-  const int file = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (file < 0)
-    return nullptr;
-  std::FILE* stream = fdopen(file, "w");
-  if (stream == nullptr) {
-    const int error = errno;
-    close(file);
-    errno = error;
-  }
-  return stream;
-}
-
-bool sync_file(std::FILE* file) {
-  return std::fflush(file) == 0 && fsync(fileno(file)) == 0;
-}
-
 bool entry_exists(const char16_t* path) {
   char bytes[path_bytes_capacity];
   struct stat status;
