@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -17,37 +18,62 @@
 
 struct LogFile {
   int descriptor = -1;
-  char* mapping = nullptr;  // nullptr: the lines are written with write()
-  size_t reserved = 0;      // bytes of the file that are reserved and mapped
+  bool mapped = false;      // false: the bytes are written with write()
+  char* window = nullptr;   // the mapped chunk that the next bytes go to
+  size_t window_start = 0;  // its offset in the file
   size_t length = 0;        // bytes appended
 };
 
 namespace {
 
-// Small enough that a killed run's journal ends in at most this many line
-// ends, large enough that reserving is rare.
+// Only one chunk is mapped at a time, so that a long journal costs no
+// memory. Small enough that a killed run's journal ends in at most this many
+// line ends, large enough that reserving is rare.
 constexpr size_t log_chunk = 64 * 1024;
 
 bool log_files_written = false;
 
-// The fresh room holds line ends, so that the file of a killed run is
-// still text: its lines, then blank lines.
-bool reserve_chunk(LogFile* file) {
-  const size_t reserved = file->reserved + log_chunk;
-  const int error = posix_fallocate(file->descriptor, off_t(file->reserved), off_t(log_chunk));
+// Reserves and maps the chunk at the offset. The fresh room holds line ends,
+// so that the file of a killed run is still text: its lines, then blank
+// lines.
+bool map_chunk(LogFile* file, size_t offset) {
+  const int error = posix_fallocate(file->descriptor, off_t(offset), off_t(log_chunk));
   if (error != 0) {
     errno = error;
     return false;
   }
-  void* mapping =
-      file->mapping == nullptr
-          ? mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_SHARED, file->descriptor, 0)
-          : mremap(file->mapping, file->reserved, reserved, MREMAP_MAYMOVE);
-  if (mapping == MAP_FAILED)
+  void* window =
+      mmap(nullptr, log_chunk, PROT_READ | PROT_WRITE, MAP_SHARED, file->descriptor, off_t(offset));
+  if (window == MAP_FAILED)
     return false;
-  file->mapping = static_cast<char*>(mapping);
-  std::memset(file->mapping + file->reserved, '\n', log_chunk);
-  file->reserved = reserved;
+  file->window = static_cast<char*>(window);
+  file->window_start = offset;
+  std::memset(file->window, '\n', log_chunk);
+  return true;
+}
+
+bool unmap_window(LogFile* file) {
+  if (file->window == nullptr)
+    return true;
+  const bool unmapped = munmap(file->window, log_chunk) == 0;
+  file->window = nullptr;
+  return unmapped;
+}
+
+bool copy_to_windows(LogFile* file, const char* bytes, size_t length) {
+  while (length > 0) {
+    const size_t window_end = file->window_start + log_chunk;
+    if (file->window == nullptr || file->length == window_end) {
+      if (!unmap_window(file) || !map_chunk(file, file->length))
+        return false;
+      continue;
+    }
+    const size_t part = std::min(length, window_end - file->length);
+    std::memcpy(file->window + (file->length - file->window_start), bytes, part);
+    file->length += part;
+    bytes += part;
+    length -= part;
+  }
   return true;
 }
 
@@ -66,10 +92,9 @@ bool write_all(int descriptor, const char* bytes, size_t length) {
 
 // Gives the reserved room back that no line took.
 bool trim_to_length(LogFile* file) {
-  if (file->mapping == nullptr)
+  if (!file->mapped)
     return true;
-  const bool unmapped = munmap(file->mapping, file->reserved) == 0;
-  file->mapping = nullptr;
+  const bool unmapped = unmap_window(file);
   return unmapped && ftruncate(file->descriptor, off_t(file->length)) == 0;
 }
 
@@ -84,31 +109,22 @@ LogFile* create_log_file(const char* path) {
   if (descriptor < 0)
     return nullptr;
   LogFile* file = new LogFile{descriptor};
-  if (!log_files_written && !reserve_chunk(file)) {
-    // Nothing is appended yet, so writing line by line starts afresh.
-    file->reserved = 0;
-    if (ftruncate(descriptor, 0) != 0) {
-      const int error = errno;
-      close_log_file(file, false);
-      errno = error;
-      return nullptr;
-    }
+  file->mapped = !log_files_written && map_chunk(file, 0);
+  // Nothing is appended yet, so writing line by line starts afresh.
+  if (!file->mapped && ftruncate(descriptor, 0) != 0) {
+    const int error = errno;
+    close_log_file(file, false);
+    errno = error;
+    return nullptr;
   }
   return file;
 }
 
 bool append_to_log_file(LogFile* file, const char* bytes, size_t length) {
-  if (file->mapping == nullptr) {
-    if (!write_all(file->descriptor, bytes, length))
-      return false;
-    file->length += length;
-    return true;
-  }
-  while (file->length + length > file->reserved) {
-    if (!reserve_chunk(file))
-      return false;
-  }
-  std::memcpy(file->mapping + file->length, bytes, length);
+  if (file->mapped)
+    return copy_to_windows(file, bytes, length);
+  if (!write_all(file->descriptor, bytes, length))
+    return false;
   file->length += length;
   return true;
 }
