@@ -22,6 +22,18 @@ def read_journal(path):
     return text, lines[0], lines[1:]
 
 
+def made_renames(records):
+    """The journal's renames that were made: a record marked failed takes
+    the line before it, its own rename, back."""
+    made = []
+    for record in records:
+        if "failed" in record:
+            made.pop()
+        else:
+            made.append(record)
+    return made
+
+
 def shown(text):
     """The text as the console shows it: controls as "?", each unit of a
     lone surrogate (a raw byte on Linux) as U+FFFD."""

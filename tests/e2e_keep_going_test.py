@@ -4,13 +4,10 @@ import os
 import subprocess
 import unittest
 
-from e2e_journal_test import JournalTree, read_journal, replay
+from e2e_journal_test import (BROKEN, DOUBLE_E, TWICE_BROKEN, TWICE_MAP, JournalTree,
+                               made_renames, read_journal, replay)
 from e2e_test import COMMAND, LINUX, WINDOWS, Result, Tree, counted, from_text_mode, rename_lines
 
-DOUBLE_E = "0,195,0,169=>0,233;"  # "Ã©" -> "é"
-BROKEN = "\u00c3\u00a9"  # "Ã©"
-TWICE_BROKEN = "\u00c3\u0192\u00c2\u00a9"  # "ÃƒÂ©": "Ã©" broken once more
-TWICE_MAP = ("0,195,1,146=>0,195;", "0,194,0,169=>0,169;")  # "Ãƒ" -> "Ã", "Â©" -> "©"
 CLASH = b"Error on rename! ErrNo:17 (Target file exists)\n"
 NOBODY = 65534
 
@@ -28,18 +25,6 @@ def repaired(snapshot, *left_alone):
                  for at, part in enumerate(parts)]
         result[b"/".join(names)] = content
     return result
-
-
-def made_renames(records):
-    """The journal's renames that were made: a record marked failed takes
-    the line before it, its own rename, back."""
-    made = []
-    for record in records:
-        if "failed" in record:
-            made.pop()
-        else:
-            made.append(record)
-    return made
 
 
 def readable_by_nobody(path):

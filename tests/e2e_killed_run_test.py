@@ -8,12 +8,11 @@ import subprocess
 import time
 import unittest
 
-from e2e_journal_test import JournalTree
+from e2e_journal_test import (BROKEN, DOUBLE_E, TWICE_BROKEN, TWICE_MAP, JournalTree,
+                               made_renames)
 from e2e_test import COMMAND
 
-BROKEN = "\u00c3\u00a9"  # "Ã©"
-TWICE_BROKEN = "\u00c3\u0192\u00c2\u00a9"  # "ÃƒÂ©": "Ã©" broken once more
-MAP = ("0,195,0,169=>0,233;", "0,195,1,146=>0,195;", "0,194,0,169=>0,169;")
+MAP = (DOUBLE_E,) + TWICE_MAP
 # Each try doubles the tree, in case the run was over before it was killed.
 TRIES = 4
 
@@ -37,17 +36,6 @@ def journal_text(path):
     """What the run wrote to its journal, without the blank lines after it."""
     with open(path, "rb") as file:
         return file.read().rstrip(b"\n")
-
-
-def made_or_not(records):
-    """The renames of the journal, a failed one taken out with its line."""
-    made = []
-    for record in records:
-        if "failed" in record:
-            made.pop()
-        else:
-            made.append((os.fsencode(record["old"]), os.fsencode(record["new"])))
-    return made
 
 
 def replayed(places, top, top_inode, renames):
@@ -132,7 +120,8 @@ class KilledRun(JournalTree):
                 break
         else:
             self.skipTest(f"every run ended before it could be killed, {TRIES} tries")
-        renames = made_or_not(journal_records(self.path(journal)))
+        renames = [(os.fsencode(record["old"]), os.fsencode(record["new"]))
+                   for record in made_renames(journal_records(self.path(journal)))]
         # Every entry that is no longer at its old name got there by the
         # journal's renames; the last line may be one whose rename was never
         # made.

@@ -60,7 +60,7 @@ bool unmap_window(LogFile* file) {
   return unmapped;
 }
 
-bool copy_to_windows(LogFile* file, const char* bytes, size_t length) {
+bool copy_into_mapping(LogFile* file, const char* bytes, size_t length) {
   while (length > 0) {
     const size_t window_end = file->window_start + log_chunk;
     if (file->window == nullptr || file->length == window_end) {
@@ -122,7 +122,7 @@ LogFile* create_log_file(const char* path) {
 
 bool append_to_log_file(LogFile* file, const char* bytes, size_t length) {
   if (file->mapped)
-    return copy_to_windows(file, bytes, length);
+    return copy_into_mapping(file, bytes, length);
   if (!write_all(file->descriptor, bytes, length))
     return false;
   file->length += length;

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 // Attribute bits of a directory entry, with their Windows values.
 inline constexpr std::uint32_t attribute_directory = 0x10;

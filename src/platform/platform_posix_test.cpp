@@ -306,12 +306,13 @@ TEST_F(PosixPlatform, ALogFileHoldsWhatWasAppendedWhetherMappedOrWritten) {
     LogFile* file = create_log_file(path.c_str());
     ASSERT_NE(file, nullptr);
     std::string expected;
-    for (const std::string& line : log_lines()) {
-      ASSERT_TRUE(append_to_log_file(file, line.data(), line.size()));
-      expected += line;
+    const std::vector<std::string> lines = log_lines();
+    for (std::size_t at = 0; at < lines.size(); ++at) {
+      ASSERT_TRUE(append_to_log_file(file, lines[at].data(), lines[at].size()));
+      expected += lines[at];
       // What another process reads at any moment: every line appended so
       // far, then at most blank lines, as in the file of a killed run.
-      if (expected.size() % 37 == 0) {
+      if (at % 25 == 0) {
         const std::string seen = read_file(path);
         ASSERT_EQ(seen.compare(0, expected.size(), expected), 0) << written;
         EXPECT_EQ(seen.find_first_not_of('\n', expected.size()), std::string::npos) << written;
