@@ -188,8 +188,11 @@ std::string shown(char32_t c) {
 
 std::string shown_list(const std::vector<char32_t>& characters) {
   std::string text;
-  for (char32_t c : characters)
-    text += (text.empty() ? "" : " ") + shown(c);
+  for (char32_t c : characters) {
+    if (!text.empty())
+      text += ' ';
+    text += shown(c);
+  }
   return text;
 }
 
