@@ -208,7 +208,7 @@ TEST_F(PosixPlatform, DirectoriesKeptOpenNeverStandForWhatARenameMoved) {
 TEST_F(PosixPlatform, AWalkKeepsAFewDescriptorsWhateverItsLength) {
   const int before = open_descriptors();
   for (int i = 0; i < 50; ++i) {
-    const std::string name = "d" + std::to_string(i);
+    const std::string name = std::string("d").append(std::to_string(i));
     ASSERT_EQ(mkdir((root + "/" + name).c_str(), 0700), 0);
     make_file(name + "/f", "x");
     list(root + "/" + name);

@@ -149,7 +149,10 @@ std::string describe_tree() {
   for (const auto& [path, directory] : fake.directories) {
     tree += fake_utf8(path) + " #" + std::to_string(directory.identity) + ":";
     for (const FakeEntry& entry : directory.entries)
-      tree += " " + fake_utf8(entry.name) + "/" + std::to_string(entry.attributes);
+      tree.append(" ")
+          .append(fake_utf8(entry.name))
+          .append("/")
+          .append(std::to_string(entry.attributes));
     tree += "\n";
   }
   return tree;

@@ -246,7 +246,8 @@ TEST_F(FixWalker, PathsThatDoNotFitAreNeverCutAndTheWalkGoesOn) {
   }
   // top + 4 levels is 1007 units: its own pattern fits, a fifth level does not.
   fake_add_directory(path + u"/" + long_name);
-  fake_add_file(path, u"A" + std::u16string(20, u'f'));
+  const std::u16string long_file = std::u16string(u"A").append(20, u'f');
+  fake_add_file(path, long_file);
   fake_add_file(u"top", u"A");
   EXPECT_EQ(walk(), 0);
   // The fifth level and the file's rename, once for each of the two passes of top.
@@ -259,7 +260,7 @@ TEST_F(FixWalker, PathsThatDoNotFitAreNeverCutAndTheWalkGoesOn) {
   for (const std::string& entry : fake.log) {
     EXPECT_LE(entry.size(), size_t(1024 + 20)) << "a path that does not fit reached the platform";
   }
-  EXPECT_EQ(fake_names(path), (Names{long_name, u"A" + std::u16string(20, u'f')}));
+  EXPECT_EQ(fake_names(path), (Names{long_name, long_file}));
   EXPECT_EQ(fake_names(u"top"), (Names{long_name, u"a"}));
 }
 
@@ -375,7 +376,8 @@ TEST_F(FixWalker, KeepingGoingLeavesAFailedEntryAloneAndReportsItInEveryLaterPas
     fake.directories[u"top"].entries.back().rename_error = test.error;
     fake_add_file(u"top", u"A2");
     EXPECT_EQ(walk(), 0);
-    const std::string failed = "\n" + rename_report("top", "A1", "a1") + test.line;
+    const std::string failed =
+        std::string("\n").append(rename_report("top", "A1", "a1")) + test.line;
     EXPECT_EQ(output, "." + failed + "\n" + rename_report("top", "A2", "a2") + "." + failed)
         << test.error;
     EXPECT_EQ(fake_names(u"top"), (Names{u"A1", u"a2"}));
@@ -436,7 +438,8 @@ TEST_F(FixWalker, ACandidateLeftAloneIsReportedAgainAfterTheLineOfDots) {
   // The console shows at most 511 bytes of a text.
   const std::string shown = fake_utf8(top).substr(0, console_buffer_size - 1);
   const std::string too_long =
-      "\n" + rename_report(shown, "A234567", "a234567") + "\nError, path too long: " + shown + "\n";
+      std::string("\n").append(rename_report(shown, "A234567", "a234567")) +
+      "\nError, path too long: " + shown + "\n";
   EXPECT_EQ(output, "." + too_long + "\n" + rename_report(shown, "A", "a") + "." + too_long);
   EXPECT_EQ(problem_count, 1);
 }
