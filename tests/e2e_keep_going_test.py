@@ -1,6 +1,7 @@
 """End-to-end tests of fix -k: a run that keeps going past a failed rename."""
 
 import os
+import shutil
 import subprocess
 import unittest
 
@@ -94,6 +95,18 @@ class KeepGoing(Tree):
 
 
 class UnreadableSubdirectory(Tree):
+    def program_in_tree(self):
+        """COMMAND with its program copied into the tree, which nobody is to
+        own: nobody may not be able to enter the checkout (root's home, a
+        folder made by mktemp -d)."""
+        program = COMMAND[-1]
+        if not os.path.isfile(program):
+            return COMMAND
+        os.mkdir(self.path("program"))
+        copy = os.path.join(self.path("program"), os.fsencode(os.path.basename(program)))
+        shutil.copy2(program, copy)
+        return COMMAND[:-1] + [os.fsdecode(copy)]
+
     def lock(self, *directories):
         """Makes the directories unreadable, and returns the runner that the
         program must be started with to find them so: root reads a directory
@@ -109,17 +122,25 @@ class UnreadableSubdirectory(Tree):
         if WINDOWS:
             self.skipTest("running as root, who reads a directory whatever its mode, and Wine "
                           "cannot run the program as another user in this prefix")
+        command = self.program_in_tree()
         for parent, subdirectories, files in os.walk(self.root):
             for name in [parent] + [os.path.join(parent, n) for n in subdirectories + files]:
                 os.lchown(name, NOBODY, NOBODY)
         as_nobody = {"user": NOBODY, "group": NOBODY, "extra_groups": []}
-        version = subprocess.run(COMMAND + ["-version"], capture_output=True, **as_nobody)
-        if readable_by_nobody(paths[0]) or version.returncode != 0:
+        try:
+            version = subprocess.run(command + ["-version"], cwd=self.root, capture_output=True,
+                                     **as_nobody)
+        except OSError as error:
+            self.skipTest(f"nobody cannot start {command} in {os.fsdecode(self.root)}: {error}")
+        if version.returncode != 0:
+            self.skipTest(f"nobody cannot run {command} in {os.fsdecode(self.root)}: "
+                          f"status {version.returncode}, {version.stderr!r}")
+        if readable_by_nobody(paths[0]):
             self.skipTest("no user here for whom a directory of mode 000 is unreadable")
 
         def run_as_nobody(*arguments):
             completed = subprocess.run(
-                COMMAND + [os.fsencode(a) for a in arguments], cwd=self.root,
+                command + [os.fsencode(a) for a in arguments], cwd=self.root,
                 stdin=subprocess.DEVNULL, capture_output=True, timeout=60, **as_nobody)
             return Result(completed.returncode, from_text_mode(completed.stdout, "stdout"),
                           from_text_mode(completed.stderr, "stderr"))
