@@ -1,6 +1,6 @@
 // The command-line scan on arbitrary argument vectors: it never crashes and
-// ends with help, version, one of the errors of the switch table, or a
-// settings record whose fields hold values that switches can give.
+// ends with help, version, the lists, one of the errors of the switch table,
+// or a settings record whose fields hold values that switches can give.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -32,6 +32,18 @@ bool is_recoding(const Settings& scanned) {
   return scanned.recode_form <= recode_raw && written && read;
 }
 
+// The kinds that the message of an unknown kind offers are kinds.
+void offers_only_kinds(const char* text) {
+  const KindSuggestion suggestion = suggest_recode_kind(text);
+  const int kept =
+      suggestion.nearest.count < nearest_capacity ? suggestion.nearest.count : nearest_capacity;
+  for (int i = 0; i < kept; ++i) {
+    RecodeKind kind;
+    if (!parse_recode_kind(suggestion.nearest.spellings[i].c_str(), &kind))
+      std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -53,17 +65,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ScanResult result = scan_arguments(int(argv.size()), argv.data(), &scanned, &texts);
   switch (result.outcome) {
     case ScanOutcome::help:
+    case ScanOutcome::full_help:
+    case ScanOutcome::list:
     case ScanOutcome::version:
     case ScanOutcome::code_page_without_sign:
     case ScanOutcome::map_without_sign:
     case ScanOutcome::width_without_sign:
     case ScanOutcome::too_many_parameters:
-    case ScanOutcome::recode_without_sign:
     case ScanOutcome::unknown_recode_kind:
+      offers_only_kinds(std::strchr(result.argument, '=') + 1);
+      return 0;
+    case ScanOutcome::recode_without_sign:
     case ScanOutcome::raw_kind_unavailable:
     case ScanOutcome::recode_with_map:
+    case ScanOutcome::log_path_too_long:
+    case ScanOutcome::journal_path_too_long:
       return 0;
     case ScanOutcome::unknown_switch:
+    case ScanOutcome::switch_not_used:
       if (result.argument == nullptr || result.argument[0] != '-')
         std::abort();
       return 0;

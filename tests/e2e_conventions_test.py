@@ -21,14 +21,17 @@ TABLE_CODE_PAGES = (437, 850, 852, 855, 857, 862, 866, 874, 932, 936, 949, 950, 
 class Conventions(Tree):
     def test_double_dash_help_and_version(self):
         cases = [
-            (("--help",), HELP),
-            (("show", "--help", "-X"), HELP),
             (("--version",), VERSION),
             (("fix", "-r", "--version", "a", "b"), VERSION),
         ]
         for arguments, text in cases:
             with self.subTest(arguments=arguments):
                 self.assertRun(self.run_tool(*arguments), 0, text.encode())
+        # --help goes on after the help text with what it leaves out.
+        full = self.run_tool("--help")
+        self.assertEqual((full.status, full.err), (0, b""))
+        self.assertTrue(full.out.startswith(HELP.encode() + b"More commands:\n"), full.out)
+        self.assertRun(self.run_tool("show", "--help", "-X"), 0, full.out)
 
     def test_other_spellings_stay_unknown_switches(self):
         for switch in ("-V", "--h", "--Help", "---help", "--version=1", "--progress"):

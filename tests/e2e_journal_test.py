@@ -190,10 +190,10 @@ class JournalAndUndo(JournalTree):
         with open(self.path("old.jsonl"), "rb") as file:
             self.assertEqual(file.read(), b"content of old.jsonl")
 
-    def test_the_switches_do_nothing_outside_fix(self):
+    def test_the_switches_are_refused_outside_fix(self):
         self.make("d/x")
-        plain = self.run_tool("show", "d")
-        self.assertRun(self.run_tool("show", "-k", "-log=show.jsonl", "d"), 0, plain.out)
+        self.assertRun(self.run_tool("show", "-k", "-log=show.jsonl", "d"), 1,
+                       err=b'Error, show does not use the switch "-k" (fix does)\n')
         self.assertFalse(os.path.exists(self.path("show.jsonl")))
 
     def test_a_stopped_run_leaves_a_journal_that_undo_takes_back(self):

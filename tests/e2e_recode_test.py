@@ -24,10 +24,6 @@ class RecodeCommandLine(Tree):
              "Error, Recoding kind must specified with = sign ( -recode=utf8-as-cp1252 )\n"),
             (("fix", "-recodex"),
              "Error, Recoding kind must specified with = sign ( -recode=utf8-as-cp1252 )\n"),
-            (("fix", "-recode=utf8-as-cp9999"), 'Error, unknown recoding kind: "utf8-as-cp9999"\n'),
-            (("fix", "-recode=cp1252-read-as-cp1252"),
-             'Error, unknown recoding kind: "cp1252-read-as-cp1252"\n'),
-            (("fix", "-recode="), 'Error, unknown recoding kind: ""\n'),
             (("fix", "-map=m.txt", "-recode=utf8-as-cp1252"),
              "Error, -recode and -map cannot be used together.\n"),
             (("fix", "-recode=utf8-as-cp1252", "-map="),
@@ -36,6 +32,15 @@ class RecodeCommandLine(Tree):
         for arguments, message in cases:
             with self.subTest(arguments=arguments):
                 self.assertRun(self.run_tool(*arguments), 1, err=message.encode())
+
+    def test_an_unknown_kind_is_an_error_before_anything_else(self):
+        # The lines after the first say which kinds there are.
+        for kind in ("utf8-as-cp9999", "cp1252-read-as-cp1252", ""):
+            with self.subTest(kind=kind):
+                result = self.run_tool("fix", f"-recode={kind}")
+                self.assertEqual((result.status, result.out), (1, b""))
+                self.assertTrue(result.err.startswith(
+                    f'Error, unknown recoding kind: "{kind}"\n'.encode()), result.err)
 
     def test_raw_kinds_need_names_stored_as_bytes(self):
         result = self.run_tool("fix", "-d", "-recode=raw-cp1251", ".")

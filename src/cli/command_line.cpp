@@ -1,12 +1,15 @@
 #include "cli/command_line.h"
 
+#include "cli/texts.h"
 #include "console/console_text.h"
 #include "mapping/mappings.h"
 #include "platform/platform.h"
 #include "recoding/recode_kind.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -61,10 +64,17 @@ bool prefix_value(const char* argument, const char* name, const char** value) {
   return true;
 }
 
-// The "--" forms are the ones that most command-line tools take.
 bool is_help_switch(const char* argument) {
-  return std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "-help") == 0 ||
-         std::strcmp(argument, "--help") == 0;
+  return std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "-help") == 0;
+}
+
+// The "--" forms are the ones that most command-line tools take.
+bool is_full_help_switch(const char* argument) {
+  return std::strcmp(argument, "--help") == 0;
+}
+
+bool is_list_switch(const char* argument) {
+  return std::strcmp(argument, "--list") == 0;
 }
 
 bool is_version_switch(const char* argument) {
@@ -84,13 +94,20 @@ ScanOutcome scan_code_page(const char* value, Settings* run_settings) {
 }
 
 // Only "-log=" itself: any other text that begins with "-log" stays an
-// unknown switch, as it always was.
-bool apply_log_switch(const char* argument, ArgumentTexts* texts) {
+// unknown switch, as it always was. A path that does not fit is refused:
+// cut, it would name another file.
+bool apply_log_switch(const char* argument, ArgumentTexts* texts, ScanOutcome* outcome) {
   const char prefix[] = "-log=";
   if (!starts_with(argument, prefix))
     return false;
-  copy_cut(texts->log_path, argument + sizeof prefix - 1, map_path_limit);
+  const char* path = argument + sizeof prefix - 1;
+  if (std::strlen(path) > map_path_limit) {
+    *outcome = ScanOutcome::log_path_too_long;
+    return true;
+  }
+  copy_cut(texts->log_path, path, map_path_limit);
   texts->log_given = true;
+  *outcome = ScanOutcome::run;
   return true;
 }
 
@@ -121,6 +138,35 @@ bool recode_meets_map(int argc, const char* const* argv, const Settings& run_set
   return false;
 }
 
+// The kinds that a mistyped one may have meant: the nearest spellings, and
+// the kinds of the form that it is written in, or of every form.
+void print_kind_hint(const char* text) {
+  const KindSuggestion suggestion = suggest_recode_kind(text);
+  if (worth_suggesting(suggestion.nearest)) {
+    std::fprintf(stderr, "Did you mean %s?\n",
+                 join_suggestions(suggestion.nearest, "-recode=").c_str());
+    // Only the case differs: the kind is plain.
+    if (suggestion.nearest.distance == 0) {
+      std::fflush(stderr);
+      return;
+    }
+  }
+  if (suggestion.form != nullptr) {
+    std::fprintf(stderr, "Kinds of that form: %s, %s.\n", suggestion.form->pattern,
+                 suggestion.form->meaning);
+  } else {
+    const RecodeForm* forms = nullptr;
+    const int count = recode_forms(&forms);
+    std::fputs("Kinds:", stderr);
+    for (int i = 0; i < count; ++i)
+      std::fprintf(stderr, " %s%s", forms[i].pattern, i + 1 < count ? "," : ".\n");
+  }
+  std::fputs("Code pages:\n", stderr);
+  print_code_page_list(stderr);
+  std::fputs("glyphmend --list prints the kinds and the built-in maps.\n", stderr);
+  std::fflush(stderr);
+}
+
 void print_recode_error(const ScanResult& result) {
   const char* value = std::strchr(result.argument, '=');
   value = value == nullptr ? result.argument : value + 1;
@@ -130,7 +176,8 @@ void print_recode_error(const ScanResult& result) {
                  stderr);
       break;
     case ScanOutcome::unknown_recode_kind:
-      std::fprintf(stderr, "Error, unknown recoding kind: \"%s\"\n", value);
+      print_argument_error("Error, unknown recoding kind: \"%s\"\n", value);
+      print_kind_hint(value);
       break;
     case ScanOutcome::raw_kind_unavailable:
       std::fprintf(stderr, "Error, raw kinds need names stored as bytes, as on Linux: \"%s\"\n",
@@ -144,13 +191,107 @@ void print_recode_error(const ScanResult& result) {
   }
 }
 
+constexpr unsigned every_command = for_show | for_fix | for_detect | for_undo;
+constexpr unsigned show_and_fix = for_show | for_fix;
+
+constexpr CommandName command_names[] = {
+    {"show", for_show}, {"fix", for_fix}, {"detect", for_detect}, {"undo", for_undo}};
+
+constexpr SwitchUse uses_of_switches[] = {
+    {"-v", "-v", every_command, 0},
+    {"-vv", "-vv", every_command, 0},
+    {"-i", "-i", for_show, show_and_fix},
+    {"-d", "-d", for_fix | for_undo, show_and_fix},
+    {"-r", "-r", for_fix | for_detect, show_and_fix},
+    {"-dots", "-dots", for_fix, show_and_fix},
+    {"-ccp=", "-ccp=CODE", every_command, 0},
+    {"-map=", "-map=MAPF", for_fix, show_and_fix},
+    {"-width=", "-width=COL", for_show, show_and_fix},
+    {"-recode=", "-recode=KIND", for_fix, 0},
+    {"-k", "-k", for_fix, 0},
+    {"-log=", "-log=FILE", for_fix, 0},
+    {"-progress", "-progress", for_show | for_fix | for_detect, 0},
+};
+
+unsigned command_bit(const char* word) {
+  for (const CommandName& command : command_names) {
+    if (std::strcmp(word, command.word) == 0)
+      return command.bit;
+  }
+  return 0;
+}
+
+const SwitchUse* find_switch_use(const char* argument) {
+  for (const SwitchUse& use : uses_of_switches) {
+    const size_t length = std::strlen(use.name);
+    const bool takes_value = use.name[length - 1] == '=';
+    if (takes_value ? starts_with(argument, use.name) : std::strcmp(argument, use.name) == 0)
+      return &use;
+  }
+  return nullptr;
+}
+
+// The first switch of a scanned command line that its command does not take;
+// null when there is none, or when the command word is none of those that
+// take switches.
+const char* switch_not_used(int argc, const char* const* argv, unsigned command) {
+  if (command == 0)
+    return nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const SwitchUse* use = argv[i][0] == '-' ? find_switch_use(argv[i]) : nullptr;
+    if (use != nullptr && ((use->uses | use->accepted) & command) == 0)
+      return argv[i];
+  }
+  return nullptr;
+}
+
+// "fix", "show and fix", "show, fix and detect".
+std::string command_list(unsigned bits) {
+  std::string words;
+  int left = std::popcount(bits);
+  for (const CommandName& command : command_names) {
+    if ((bits & command.bit) == 0)
+      continue;
+    words += command.word;
+    --left;
+    words += left > 1 ? ", " : left == 1 ? " and " : "";
+  }
+  return words;
+}
+
+const char* command_word_of(unsigned bit) {
+  for (const CommandName& command : command_names) {
+    if (command.bit == bit)
+      return command.word;
+  }
+  return "";
+}
+
+void print_switch_not_used(const ScanResult& result) {
+  const SwitchUse* use = find_switch_use(result.argument);
+  const unsigned users = use == nullptr ? 0 : use->uses;
+  std::string format = "Error, ";
+  format += command_word_of(result.command);
+  format += " does not use the switch \"%s\" (";
+  format += command_list(users);
+  format += std::popcount(users) == 1 ? " does)\n" : " do)\n";
+  print_argument_error(format.c_str(), result.argument);
+}
+
 ScanOutcome scan_switch(const char* argument, Settings* run_settings, ArgumentTexts* texts) {
   if (is_help_switch(argument))
     return ScanOutcome::help;
+  if (is_full_help_switch(argument))
+    return ScanOutcome::full_help;
+  if (is_list_switch(argument))
+    return ScanOutcome::list;
   if (is_version_switch(argument))
     return ScanOutcome::version;
-  if (apply_flag(argument, run_settings) || apply_log_switch(argument, texts))
+  if (apply_flag(argument, run_settings))
     return ScanOutcome::run;
+  ScanOutcome log_outcome = ScanOutcome::run;
+  if (apply_log_switch(argument, texts, &log_outcome))
+    return log_outcome;
   const char* value = nullptr;
   if (prefix_value(argument, "-ccp", &value)) {
     if (value == nullptr)
@@ -180,9 +321,20 @@ bool read_number(const char* text, std::int32_t* number) {
   return read_decimal(&text, number);
 }
 
+int switch_commands(const CommandName** commands) {
+  *commands = command_names;
+  return int(sizeof command_names / sizeof command_names[0]);
+}
+
+int switch_uses(const SwitchUse** uses) {
+  *uses = uses_of_switches;
+  return int(sizeof uses_of_switches / sizeof uses_of_switches[0]);
+}
+
 ScanResult scan_arguments(int argc, const char* const* argv, Settings* run_settings,
                           ArgumentTexts* texts) {
   int positional_count = 0;
+  bool directory_cut = false;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
     if (argument[0] == '-') {
@@ -195,10 +347,18 @@ ScanResult scan_arguments(int argc, const char* const* argv, Settings* run_setti
       return {ScanOutcome::too_many_parameters, argument};
     char* target = positional_count == 0 ? texts->command_word : texts->directory_text;
     copy_cut(target, argument, positional_limit);
+    directory_cut = positional_count == 1 && std::strlen(argument) > positional_limit;
     ++positional_count;
   }
   if (recode_meets_map(argc, argv, *run_settings))
     return {ScanOutcome::recode_with_map, ""};
+  const unsigned command = command_bit(texts->command_word);
+  const char* not_used = switch_not_used(argc, argv, command);
+  if (not_used != nullptr)
+    return {ScanOutcome::switch_not_used, not_used, 0, command};
+  // A journal's path, cut, would name another file.
+  if (command == for_undo && directory_cut)
+    return {ScanOutcome::journal_path_too_long, nullptr};
   return {ScanOutcome::run, nullptr};
 }
 
@@ -224,6 +384,17 @@ void print_scan_error(const ScanResult& result) {
       break;
     case ScanOutcome::too_many_parameters:
       std::fputs("Error, too much parameter passed.\n", stderr);
+      break;
+    case ScanOutcome::log_path_too_long:
+      std::fprintf(stderr, "Error, journal path too long: more than %d bytes after -log=\n",
+                   int(map_path_limit));
+      break;
+    case ScanOutcome::journal_path_too_long:
+      std::fprintf(stderr, "Error, journal path too long: more than %d bytes\n",
+                   int(positional_limit));
+      break;
+    case ScanOutcome::switch_not_used:
+      print_switch_not_used(result);
       break;
     default:
       print_recode_error(result);

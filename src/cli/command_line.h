@@ -19,6 +19,10 @@ struct ArgumentTexts {
 enum class ScanOutcome {
   run,
   help,
+  // --help: the help text and the commands and switches that it leaves out.
+  full_help,
+  // --list: the switches of each command, the kinds and the built-in maps.
+  list,
   version,
   code_page_without_sign,
   code_page_unsupported,
@@ -30,14 +34,21 @@ enum class ScanOutcome {
   unknown_recode_kind,
   raw_kind_unavailable,
   recode_with_map,
+  log_path_too_long,
+  journal_path_too_long,
+  switch_not_used,
 };
 
 struct ScanResult {
   ScanOutcome outcome;
-  // The argument that ended the scan with an unknown switch.
+  // The argument that ended the scan with an unknown switch, or that names
+  // a switch that the command does not use.
   const char* argument;
   // The code page that ended the scan as unsupported.
   std::int32_t code_page = 0;
+  // The command that does not use the switch of argument: a bit of
+  // SwitchUse::uses.
+  unsigned command = 0;
 };
 
 // Scans argv[1..argc) until the end, a help or version switch, or an error.
@@ -46,6 +57,35 @@ ScanResult scan_arguments(int argc, const char* const* argv, Settings* run_setti
 
 // Writes the message of a scan error to standard error.
 void print_scan_error(const ScanResult& result);
+
+// The commands that take switches, as bits of SwitchUse::uses.
+inline constexpr unsigned for_show = 1;
+inline constexpr unsigned for_fix = 2;
+inline constexpr unsigned for_detect = 4;
+inline constexpr unsigned for_undo = 8;
+
+struct CommandName {
+  const char* word;
+  unsigned bit;
+};
+
+// show, fix, detect and undo; help, version and about take every switch and
+// use none.
+int switch_commands(const CommandName** commands);
+
+// Which commands use a switch, and which accept it without using it: show
+// and fix take every switch that they always took, whatever they do with it,
+// while a switch or a command added since is an error where it does nothing.
+struct SwitchUse {
+  // The switch ("-v"), or its name up to the "=" of its value ("-map=").
+  const char* name;
+  // As the help shows it: "-map=MAPF".
+  const char* shown;
+  unsigned uses;
+  unsigned accepted;
+};
+
+int switch_uses(const SwitchUse** uses);
 
 // Reads an optionally signed decimal number after optional white space; the
 // rest of the text is ignored. False when there is no digit or the number

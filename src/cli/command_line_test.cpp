@@ -42,7 +42,12 @@ TEST(ScanArguments, EndsWithTheOutcomeOfTheFirstDecisiveArgument) {
       {{"-help", "-X"}, ScanOutcome::help},
       {{"-X", "-h"}, ScanOutcome::unknown_switch},
       {{"fix", "-version"}, ScanOutcome::version},
-      {{"--help", "-X"}, ScanOutcome::help},
+      {{"--help", "-X"}, ScanOutcome::full_help},
+      {{"show", "--list"}, ScanOutcome::list},
+      {{"--list", "-X"}, ScanOutcome::list},
+      {{"--List"}, ScanOutcome::unknown_switch},
+      {{"--list=kinds"}, ScanOutcome::unknown_switch},
+      {{"-list"}, ScanOutcome::unknown_switch},
       {{"show", "--version"}, ScanOutcome::version},
       {{"-V"}, ScanOutcome::unknown_switch},
       {{"--h"}, ScanOutcome::unknown_switch},
@@ -185,11 +190,121 @@ TEST(ScanArguments, KeepGoingAndTheJournal) {
   Scan empty = scan({"-log="});
   EXPECT_TRUE(empty.texts.log_given);
   EXPECT_STREQ(empty.texts.log_path, "");
-  EXPECT_EQ(std::string(scan({"-log=" + std::string(600, 'j')}).texts.log_path),
+  // A path that does not fit is refused, never cut into another name.
+  EXPECT_EQ(std::string(scan({"-log=" + std::string(511, 'j')}).texts.log_path),
             std::string(511, 'j'));
+  for (size_t length : {512, 600}) {
+    const Scan long_path = scan({"fix", "-log=" + std::string(length, 'j'), "-X"});
+    EXPECT_EQ(long_path.result.outcome, ScanOutcome::log_path_too_long) << length;
+    EXPECT_FALSE(long_path.texts.log_given);
+  }
   // Anything else that begins with -log or -k is unknown, as it always was.
   for (const char* argument : {"-log", "-logfile=x", "-login", "-kk", "-K"})
     EXPECT_EQ(scan({argument}).result.outcome, ScanOutcome::unknown_switch) << argument;
+}
+
+TEST(ScanArguments, UndoRefusesAJournalPathThatWouldBeCut) {
+  const std::string fits(510, 'j');
+  const std::string too_long(511, 'j');
+  EXPECT_EQ(scan({"undo", fits}).result.outcome, ScanOutcome::run);
+  EXPECT_EQ(scan({too_long, "undo"}).result.outcome, ScanOutcome::run);
+  EXPECT_EQ(scan({"undo", too_long}).result.outcome, ScanOutcome::journal_path_too_long);
+  EXPECT_EQ(scan({too_long, "undo"}).texts.directory_text, std::string("undo"));
+  // The directory of the other commands is cut, as it always was.
+  for (const char* command : {"show", "fix", "detect"})
+    EXPECT_EQ(scan({command, too_long}).result.outcome, ScanOutcome::run) << command;
+  testing::internal::CaptureStderr();
+  print_scan_error({ScanOutcome::journal_path_too_long, nullptr});
+  print_scan_error({ScanOutcome::log_path_too_long, nullptr});
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Error, journal path too long: more than 510 bytes\n"
+            "Error, journal path too long: more than 511 bytes after -log=\n");
+}
+
+struct UseCase {
+  std::vector<std::string> arguments;
+  // The switch that the command does not use; empty when it takes them all.
+  std::string refused;
+};
+
+TEST(ScanArguments, ACommandRefusesTheSwitchesThatItDoesNotUse) {
+  const UseCase cases[] = {
+      // show and fix take every switch that they always took...
+      {{"show", "-d", "-r", "-dots", "-map=m", "-i", "-width=9", "-v", "-ccp=852"}, ""},
+      {{"fix", "-i", "-width=9", "-d", "-r", "-dots", "-map=m", "-vv"}, ""},
+      // ...but none added since that they do not use.
+      {{"show", "-log=x"}, "-log=x"},
+      {{"-recode=utf8-as-cp1252", "show"}, "-recode=utf8-as-cp1252"},
+      {{"show", "-k"}, "-k"},
+      {{"show", "-progress", "-v"}, ""},
+      {{"fix", "-k", "-log=x", "-progress", "-recode=utf8-as-cp1252"}, ""},
+      // detect and undo take only what they use.
+      {{"detect", "-r", "-v", "-ccp=852", "-progress"}, ""},
+      {{"detect", "-log=x.jsonl"}, "-log=x.jsonl"},
+      {{"detect", "-r", "-d"}, "-d"},
+      {{"detect", "-map=m"}, "-map=m"},
+      {{"detect", "-k"}, "-k"},
+      {{"undo", "-d", "-vv", "j"}, ""},
+      {{"undo", "-log=x", "j"}, "-log=x"},
+      {{"undo", "j", "-progress"}, "-progress"},
+      {{"undo", "j", "-r"}, "-r"},
+      {{"undo", "j", "-k"}, "-k"},
+      // The first one is named.
+      {{"undo", "-i", "-k", "j"}, "-i"},
+      // The others take anything, an unknown command word included.
+      {{"help", "-log=x", "-k"}, ""},
+      {{"version", "-recode=utf8-as-cp1252"}, ""},
+      {{"Show", "-k"}, ""},
+      {{"-k"}, ""},
+  };
+  for (const UseCase& test : cases) {
+    std::string shown;
+    for (const std::string& argument : test.arguments)
+      shown += "[" + argument + "]";
+    std::vector<const char*> argv = {"glyphmend"};
+    for (const std::string& argument : test.arguments)
+      argv.push_back(argument.c_str());
+    Settings settings;
+    ArgumentTexts texts;
+    const ScanResult result = scan_arguments(int(argv.size()), argv.data(), &settings, &texts);
+    if (test.refused.empty()) {
+      EXPECT_EQ(result.outcome, ScanOutcome::run) << shown;
+    } else {
+      EXPECT_EQ(result.outcome, ScanOutcome::switch_not_used) << shown;
+      EXPECT_EQ(std::string(result.argument), test.refused) << shown;
+    }
+  }
+}
+
+TEST(ScanArguments, ARefusedSwitchNamesTheCommandsThatUseIt) {
+  const std::pair<ScanResult, std::string> cases[] = {
+      {{ScanOutcome::switch_not_used, "-log=x.jsonl", 0, for_detect},
+       "Error, detect does not use the switch \"-log=x.jsonl\" (fix does)\n"},
+      {{ScanOutcome::switch_not_used, "-progress", 0, for_undo},
+       "Error, undo does not use the switch \"-progress\" (show, fix and detect do)\n"},
+      {{ScanOutcome::switch_not_used, "-d", 0, for_detect},
+       "Error, detect does not use the switch \"-d\" (fix and undo do)\n"},
+      {{ScanOutcome::switch_not_used, "-log=\x1b]0;x", 0, for_show},
+       "Error, show does not use the switch \"-log=?]0;x\" (fix does)\n"},
+  };
+  for (const auto& [result, message] : cases) {
+    testing::internal::CaptureStderr();
+    print_scan_error(result);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), message);
+  }
+}
+
+TEST(ScanArguments, EverySwitchOfTheUseTableIsOneThatTheScanTakes) {
+  const SwitchUse* uses = nullptr;
+  const int count = switch_uses(&uses);
+  for (int i = 0; i < count; ++i) {
+    std::string argument = uses[i].name;
+    if (argument.back() == '=')
+      argument += argument == "-recode=" ? "utf8-as-cp1252" : "1";
+    const Scan result = scan({"fix", argument});
+    EXPECT_EQ(result.result.outcome, ScanOutcome::run) << argument;
+    EXPECT_NE(uses[i].uses, 0u) << argument;
+  }
 }
 
 TEST(TrimTrailingSlashes, RemovesEverySlashButALoneOne) {

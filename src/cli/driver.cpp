@@ -155,6 +155,10 @@ int run(int argc, const char* const* argv) {
   const ScanResult scan = scan_arguments(argc, argv, &settings, &texts);
   if (scan.outcome == ScanOutcome::help)
     return print_usage();
+  if (scan.outcome == ScanOutcome::full_help)
+    return print_full_usage();
+  if (scan.outcome == ScanOutcome::list)
+    return print_lists();
   if (scan.outcome == ScanOutcome::version)
     return print_version();
   if (scan.outcome != ScanOutcome::run) {

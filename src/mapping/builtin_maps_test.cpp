@@ -28,6 +28,29 @@ std::vector<std::string> loaded_rules() {
   return rules;
 }
 
+TEST(BuiltinMaps, TheNearestAreTheMistypedOnes) {
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"utf8-as-cp1521", {"utf8-as-cp1251"}},
+      {"utf8-as-cp1521.map", {"utf8-as-cp1251"}},
+      {"UTF8-AS-CP1252", {"utf8-as-cp1252"}},
+      {"utf8-as-cp85", {"utf8-as-cp850", "utf8-as-cp852"}},
+  };
+  for (const auto& [name, expected] : cases) {
+    const NearestSpellings nearest = nearest_builtin_maps(name);
+    ASSERT_TRUE(worth_suggesting(nearest)) << name;
+    EXPECT_EQ(std::vector<std::string>(nearest.spellings, nearest.spellings + nearest.count),
+              expected)
+        << name;
+  }
+  // Far from every name, or near too many to name them all.
+  for (const char* far : {"map.txt", "my-rules", "x", "utf8-as-cp125"})
+    EXPECT_FALSE(worth_suggesting(nearest_builtin_maps(far))) << far;
+  EXPECT_EQ(shared_map_start("utf8-as-latin1"), "utf8-as-");
+  EXPECT_EQ(shared_map_start("cp1250-read-as-latin2"), "cp1250-read-as-");
+  EXPECT_EQ(shared_map_start("utf8"), "");
+  EXPECT_EQ(shared_map_start("my-rules"), "");
+}
+
 TEST(BuiltinMaps, AreFoundByNameWithOrWithoutTheSuffix) {
   const BuiltinMap* map = find_builtin_map("utf8-as-cp1252");
   ASSERT_NE(map, nullptr);
@@ -108,6 +131,24 @@ TEST_F(MapByName, ANameThatNamesNothingReadsTheBuiltInMap) {
       {Beside::directory, "utf8-as-cp1252", 0, "Cannot open file: utf8-as-cp1252\n"},
       {Beside::nothing, "no-such-map", 0, "Cannot open file: no-such-map\n"},
       {Beside::nothing, "no-such-map.map", 0, "Cannot open file: no-such-map.map\n"},
+      // A mistyped built-in map is named after the open error.
+      {Beside::nothing, "utf8-as-cp1521", 0,
+       "Cannot open file: utf8-as-cp1521\n"
+       "No built-in map has that name either. Did you mean -map=utf8-as-cp1251?\n"},
+      {Beside::nothing, "UTF8-AS-CP1252.map", 0,
+       "Cannot open file: UTF8-AS-CP1252.map\n"
+       "No built-in map has that name either. Did you mean -map=utf8-as-cp1252?\n"},
+      {Beside::nothing, "nfd-to-nfd", 0,
+       "Cannot open file: nfd-to-nfd\n"
+       "No built-in map has that name either. Did you mean -map=nfd-to-nfc?\n"},
+      {Beside::nothing, "nfd-latin1", 0,
+       "Cannot open file: nfd-latin1\n"
+       "No built-in map has that name either. Those that begin with nfd-:\n nfd-to-nfc\n"},
+      // An entry of that name, a path, or a name like no map's: the error alone.
+      {Beside::directory, "utf8-as-cp1521", 0, "Cannot open file: utf8-as-cp1521\n"},
+      {Beside::nothing, "maps/utf8-as-cp1521", 0, "Cannot open file: maps/utf8-as-cp1521\n"},
+      {Beside::nothing, "map.txt", 0, "Cannot open file: map.txt\n"},
+      {Beside::nothing, "", 0, "Cannot open file: \n"},
   };
   for (const ByNameCase& test : cases) {
     clear_mappings();

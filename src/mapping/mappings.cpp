@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "console/console_text.h"
 #include "mapping/builtin_maps.h"
@@ -97,6 +98,30 @@ void report_unopened(const char* path) {
   print_argument_error("Cannot open file: %s\n", path);
 }
 
+// A name that names nothing and no built-in map, but that is near the name of
+// some, or begins as some do: a mistyped built-in map. A path, or a name
+// like none, gets the open error alone.
+void suggest_builtin_map(const char* name) {
+  if (std::strpbrk(name, "/\\:") != nullptr)
+    return;
+  const NearestSpellings nearest = nearest_builtin_maps(name);
+  if (worth_suggesting(nearest)) {
+    std::fprintf(stderr, "No built-in map has that name either. Did you mean %s?\n",
+                 join_suggestions(nearest, "-map=").c_str());
+  } else {
+    const std::string start = shared_map_start(name);
+    if (start.empty())
+      return;
+    std::fprintf(stderr, "No built-in map has that name either. Those that begin with %s:\n",
+                 start.c_str());
+    for (std::size_t i = 0; i < builtin_map_count; ++i) {
+      if (std::strncmp(builtin_maps[i].name, start.c_str(), start.size()) == 0)
+        std::fprintf(stderr, " %s\n", builtin_maps[i].name);
+    }
+  }
+  std::fflush(stderr);
+}
+
 void print_hex_list(const std::int32_t* values, int count) {
   for (int i = 0; i < count; ++i)
     std::printf("%sx%x", i == 0 ? "" : ",", unsigned(values[i]));
@@ -152,10 +177,13 @@ std::int32_t read_map_file(const char* path, bool* unreadable) {
   if (file == nullptr) {
     // Only a path that names nothing stands for a built-in map: an entry of
     // that name, readable or not, is what the user meant.
-    const BuiltinMap* builtin = errno == ENOENT ? find_builtin_map(path) : nullptr;
+    const bool names_nothing = errno == ENOENT;
+    const BuiltinMap* builtin = names_nothing ? find_builtin_map(path) : nullptr;
     if (builtin != nullptr)
       return read_map_text(builtin->text, builtin->size);
     report_unopened(path);
+    if (names_nothing)
+      suggest_builtin_map(path);
     *unreadable = true;
     return 0;
   }

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "recoding/code_pages.h"
@@ -56,7 +58,111 @@ constexpr std::int32_t confusions[][2] = {
     {949, 437},    {949, 850},    {949, 1252},   {950, 437},    {950, 850},    {950, 1252},
 };
 
+constexpr RecodeForm every_form[] = {
+    {recode_utf8_as, "utf8-as-CP", "written in UTF-8, read one byte per character in CP"},
+    {recode_read_as, "CPW-read-as-CPR", "written in code page CPW, read in CPR"},
+    {recode_raw, "raw-CP", "stored as bytes in CP, not as UTF-8"},
+};
+
+// A form's pattern cut at its code pages: "CPW-read-as-CPR" is "", "-read-as-"
+// and "", with a code page between each two parts.
+std::vector<std::string> fixed_parts(const char* pattern) {
+  std::vector<std::string> parts(1);
+  for (const char* at = pattern; *at != 0;) {
+    if (std::strncmp(at, "CP", 2) == 0) {
+      at += (at[2] == 'W' || at[2] == 'R') ? 3 : 2;
+      parts.emplace_back();
+    } else {
+      parts.back() += *at++;
+    }
+  }
+  return parts;
+}
+
+std::string lower_case(const char* text) {
+  std::string lowered = text;
+  for (char& c : lowered)
+    c = char(std::tolower(static_cast<unsigned char>(c)));
+  return lowered;
+}
+
+// Whether the text holds the fixed parts of the pattern in their places,
+// whatever stands where the code pages go.
+bool holds_fixed_parts(const char* text, const char* pattern) {
+  const std::string lowered = lower_case(text);
+  const std::vector<std::string> parts = fixed_parts(pattern);
+  if (parts.size() == 1)
+    return lowered == parts[0];
+  if (!lowered.starts_with(parts.front()))
+    return false;
+  size_t at = parts.front().size();
+  for (size_t i = 1; i + 1 < parts.size(); ++i) {
+    at = lowered.find(parts[i], at);
+    if (at == std::string::npos)
+      return false;
+    at += parts[i].size();
+  }
+  return at + parts.back().size() <= lowered.size() && lowered.ends_with(parts.back());
+}
+
+struct KindVisit {
+  void (*visit)(const char* spelling, void* context);
+  void* context;
+};
+
+// Puts every code page in each place of the pattern from the given one on,
+// and visits each spelling that is a kind (the two code pages of a read-as
+// kind differ, for instance).
+void fill_places(const std::vector<std::string>& parts, std::string spelling, size_t place,
+                 const KindVisit& visit) {
+  if (place == parts.size()) {
+    RecodeKind kind;
+    if (parse_recode_kind(spelling.c_str(), &kind))
+      visit.visit(spelling.c_str(), visit.context);
+    return;
+  }
+  for (std::int32_t code_page : recoding_code_pages)
+    fill_places(parts, spelling + code_page_spelling(code_page) + parts[place], place + 1, visit);
+}
+
 }  // namespace
+
+int recode_forms(const RecodeForm** forms) {
+  static RecodeForm here[sizeof every_form / sizeof every_form[0]];
+  int count = 0;
+  for (const RecodeForm& form : every_form) {
+    if (form.form != recode_raw || names_are_bytes())
+      here[count++] = form;
+  }
+  *forms = here;
+  return count;
+}
+
+void for_each_recode_kind(void (*visit)(const char* spelling, void* context), void* context) {
+  const RecodeForm* forms = nullptr;
+  const int form_count = recode_forms(&forms);
+  for (int f = 0; f < form_count; ++f) {
+    const std::vector<std::string> parts = fixed_parts(forms[f].pattern);
+    fill_places(parts, parts[0], 1, {visit, context});
+  }
+}
+
+KindSuggestion suggest_recode_kind(const char* text) {
+  KindSuggestion suggestion;
+  suggestion.nearest = start_nearest(text);
+  for_each_recode_kind(
+      [](const char* spelling, void* nearest) {
+        consider_spelling(static_cast<NearestSpellings*>(nearest), spelling);
+      },
+      &suggestion.nearest);
+  const RecodeForm* forms = nullptr;
+  const int form_count = recode_forms(&forms);
+  for (int f = 0; f < form_count && suggestion.form == nullptr; ++f) {
+    if (holds_fixed_parts(text, forms[f].pattern))
+      suggestion.form = &forms[f];
+  }
+  return suggestion;
+}
 
 bool parse_recode_kind(const char* text, RecodeKind* kind) {
   const char* utf8_as = "utf8-as-";

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "spelling/nearest.h"
+
 inline constexpr std::int32_t recode_none = 0;
 inline constexpr std::int32_t recode_utf8_as = 1;
 inline constexpr std::int32_t recode_read_as = 2;
@@ -37,3 +39,27 @@ void describe_recode_kind(const RecodeKind& kind, char* out, int capacity);
 int detect_kinds(RecodeKind* kinds, int capacity);
 
 inline constexpr int detect_kind_capacity = 160;
+
+// A form of kinds: its spelling with the code pages as CP (or CPW, the one
+// written in, and CPR, the one read in), and what it undoes.
+struct RecodeForm {
+  std::int32_t form;
+  const char* pattern;
+  const char* meaning;
+};
+
+// The forms that this platform takes, in the order in which they are listed;
+// returns how many there are.
+int recode_forms(const RecodeForm** forms);
+
+// Calls visit with the spelling of every kind of every form.
+void for_each_recode_kind(void (*visit)(const char* spelling, void* context), void* context);
+
+// What to offer for a text that is no kind: the kinds nearest to it, and the
+// form whose fixed parts it holds (null when it holds those of none).
+struct KindSuggestion {
+  NearestSpellings nearest;
+  const RecodeForm* form = nullptr;
+};
+
+KindSuggestion suggest_recode_kind(const char* text);
