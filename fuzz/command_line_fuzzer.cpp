@@ -72,14 +72,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case ScanOutcome::map_without_sign:
     case ScanOutcome::width_without_sign:
     case ScanOutcome::too_many_parameters:
-    case ScanOutcome::unknown_recode_kind:
-      offers_only_kinds(std::strchr(result.argument, '=') + 1);
-      return 0;
     case ScanOutcome::recode_without_sign:
     case ScanOutcome::raw_kind_unavailable:
     case ScanOutcome::recode_with_map:
     case ScanOutcome::log_path_too_long:
     case ScanOutcome::journal_path_too_long:
+      return 0;
+    case ScanOutcome::unknown_recode_kind:
+      offers_only_kinds(std::strchr(result.argument, '=') + 1);
       return 0;
     case ScanOutcome::unknown_switch:
     case ScanOutcome::switch_not_used:

@@ -110,19 +110,21 @@ struct KindVisit {
   void* context;
 };
 
-// Puts every code page in each place of the pattern from the given one on,
-// and visits each spelling that is a kind (the two code pages of a read-as
-// kind differ, for instance).
+// Puts every code page in each place of the pattern from the given one on
+// (two different ones where there are two places: a name read in the page it
+// was written in is no misreading), and visits each spelling.
 void fill_places(const std::vector<std::string>& parts, std::string spelling, size_t place,
-                 const KindVisit& visit) {
+                 std::int32_t first_page, const KindVisit& visit) {
   if (place == parts.size()) {
-    RecodeKind kind;
-    if (parse_recode_kind(spelling.c_str(), &kind))
-      visit.visit(spelling.c_str(), visit.context);
+    visit.visit(spelling.c_str(), visit.context);
     return;
   }
-  for (std::int32_t code_page : recoding_code_pages)
-    fill_places(parts, spelling + code_page_spelling(code_page) + parts[place], place + 1, visit);
+  for (std::int32_t code_page : recoding_code_pages) {
+    if (place == 2 && code_page == first_page)
+      continue;
+    fill_places(parts, spelling + code_page_spelling(code_page) + parts[place], place + 1,
+                place == 1 ? code_page : first_page, visit);
+  }
 }
 
 }  // namespace
@@ -143,7 +145,7 @@ void for_each_recode_kind(void (*visit)(const char* spelling, void* context), vo
   const int form_count = recode_forms(&forms);
   for (int f = 0; f < form_count; ++f) {
     const std::vector<std::string> parts = fixed_parts(forms[f].pattern);
-    fill_places(parts, parts[0], 1, {visit, context});
+    fill_places(parts, parts[0], 1, 0, {visit, context});
   }
 }
 

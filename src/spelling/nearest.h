@@ -2,16 +2,19 @@
 // what the user may have meant.
 #pragma once
 
+#include <climits>
 #include <string>
 
 // The number of edits that turn a into b: a byte inserted, removed or
 // replaced, or two adjacent bytes swapped. ASCII letters are compared
-// without their case, so a word typed in capitals is at distance 0.
-int spelling_distance(const char* a, const char* b);
+// without their case, so a word typed in capitals is at distance 0. A
+// distance beyond limit is given as limit + 1, found sooner.
+int spelling_distance(const char* a, const char* b, int limit = INT_MAX - 1);
 
 inline constexpr int nearest_capacity = 3;
 
-// The candidates nearest to a text, gathered one by one.
+// The candidates nearest to a text, gathered one by one; only those that
+// could be worth suggesting (see below) are looked at.
 struct NearestSpellings {
   std::string text;
   int distance = -1;  // -1 until a candidate has been seen

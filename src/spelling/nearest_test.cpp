@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 namespace {
 
 TEST(SpellingDistance, CountsInsertionsRemovalsReplacementsAndSwaps) {
@@ -29,6 +32,35 @@ TEST(SpellingDistance, CountsInsertionsRemovalsReplacementsAndSwaps) {
   for (const Case& test : cases) {
     EXPECT_EQ(spelling_distance(test.a, test.b), test.distance) << test.a << " " << test.b;
     EXPECT_EQ(spelling_distance(test.b, test.a), test.distance) << test.b << " " << test.a;
+  }
+}
+
+TEST(SpellingDistance, ADistanceBeyondTheLimitIsTheLimitAndOne) {
+  const std::string long_text(4000, 'x');
+  struct Case {
+    const char* a;
+    const char* b;
+    int limit;
+    int distance;
+  };
+  const Case cases[] = {
+      {"cp1525", "cp1252", 1, 2},
+      {"cp1525", "cp1252", 2, 2},
+      {"cp1525", "cp1255", 0, 1},
+      {"abcdef", "uvwxyz", 2, 3},
+      {"utf8-as-cp1252", "raw-cp850", 3, 4},
+      {long_text.c_str(), "utf8-as-cp1252", 3, 4},
+      {"utf8-as-cp1252", long_text.c_str(), 3, 4},
+      {"ab", "ba", 1, 1},
+      {"xxab", "xxba", 1, 1},
+      {"ab", "ab", 0, 0},
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(spelling_distance(test.a, test.b, test.limit), test.distance)
+        << test.a << " " << test.b << " " << test.limit;
+    // Within the limit it is the distance itself.
+    const int whole = spelling_distance(test.a, test.b);
+    EXPECT_EQ(test.distance, std::min(whole, test.limit + 1)) << test.a << " " << test.b;
   }
 }
 
