@@ -60,7 +60,7 @@ constexpr std::int32_t confusions[][2] = {
 
 constexpr RecodeForm every_form[] = {
     {recode_utf8_as, "utf8-as-CP", "written in UTF-8, read one byte per character in CP"},
-    {recode_read_as, "CPW-read-as-CPR", "written in code page CPW, read in CPR"},
+    {recode_read_as, "CPW-read-as-CPR", "written in code page CPW, read in another one, CPR"},
     {recode_raw, "raw-CP", "stored as bytes in CP, not as UTF-8"},
 };
 
