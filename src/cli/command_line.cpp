@@ -211,6 +211,7 @@ constexpr SwitchUse uses_of_switches[] = {
     {"-k", "-k", for_fix, 0},
     {"-log=", "-log=FILE", for_fix, 0},
     {"-progress", "-progress", for_show | for_fix | for_detect, 0},
+    {"-j", "-j N", for_fix | for_detect, 0},
 };
 
 unsigned command_bit(const char* word) {
@@ -278,6 +279,22 @@ void print_switch_not_used(const ScanResult& result) {
   print_argument_error(format.c_str(), result.argument);
 }
 
+constexpr std::int32_t most_read_ahead_threads = 64;
+
+// -j N: a whole number of threads, 1 for none.
+ScanOutcome scan_threads(const char* value, Settings* run_settings) {
+  std::int32_t threads = 0;
+  for (const char* digit = value; digit != nullptr && *digit != 0; ++digit) {
+    if (*digit < '0' || *digit > '9' || threads > most_read_ahead_threads)
+      return ScanOutcome::threads_invalid;
+    threads = threads * 10 + (*digit - '0');
+  }
+  if (threads < 1 || threads > most_read_ahead_threads)
+    return ScanOutcome::threads_invalid;
+  run_settings->read_ahead_threads = threads;
+  return ScanOutcome::run;
+}
+
 ScanOutcome scan_switch(const char* argument, Settings* run_settings, ArgumentTexts* texts) {
   if (is_help_switch(argument))
     return ScanOutcome::help;
@@ -337,6 +354,12 @@ ScanResult scan_arguments(int argc, const char* const* argv, Settings* run_setti
   bool directory_cut = false;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
+    if (std::strcmp(argument, "-j") == 0) {
+      const ScanOutcome outcome = scan_threads(i + 1 < argc ? argv[++i] : nullptr, run_settings);
+      if (outcome != ScanOutcome::run)
+        return {outcome, argument};
+      continue;
+    }
     if (argument[0] == '-') {
       const ScanOutcome outcome = scan_switch(argument, run_settings, texts);
       if (outcome != ScanOutcome::run)
@@ -395,6 +418,9 @@ void print_scan_error(const ScanResult& result) {
       break;
     case ScanOutcome::switch_not_used:
       print_switch_not_used(result);
+      break;
+    case ScanOutcome::threads_invalid:
+      std::fputs("Error, -j takes a number of threads from 1 to 64 ( -j 4 )\n", stderr);
       break;
     default:
       print_recode_error(result);

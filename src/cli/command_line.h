@@ -37,6 +37,7 @@ enum class ScanOutcome {
   log_path_too_long,
   journal_path_too_long,
   switch_not_used,
+  threads_invalid,
 };
 
 struct ScanResult {

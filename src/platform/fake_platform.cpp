@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <random>
+#include <set>
 #include <string_view>
+#include <thread>
 
 #include "platform/platform.h"
 #include "platform/utf16.h"
@@ -15,7 +21,29 @@ FakeFileSystem fake;
 const char platform_line_end[] = "\n";
 const char platform_shell_quote = '\'';
 
+struct DirectoryHandle {
+  std::u16string path;
+};
+
 namespace {
+
+// Every call that looks at the file system holds it; recursive, since the
+// hook before a rename may call the fake again.
+std::recursive_mutex fake_mutex;
+using Locked = std::lock_guard<std::recursive_mutex>;
+
+// The handles open now, which follow their directories when they move.
+std::set<DirectoryHandle*> open_handles;
+
+// Waits a time of up to fake.call_delay_us, different on each call.
+void delay_call() {
+  if (fake.call_delay_us <= 0)
+    return;
+  thread_local std::minstd_rand random(
+      unsigned(std::hash<std::thread::id>{}(std::this_thread::get_id())));
+  std::this_thread::sleep_for(
+      std::chrono::microseconds(random() % unsigned(fake.call_delay_us + 1)));
+}
 
 bool should_fail(FakeOperation operation, int* error) {
   const int call = ++fake.calls[operation];
@@ -58,6 +86,10 @@ void move_subtree(const std::u16string& old_path, const std::u16string& new_path
     }
   }
   fake.directories.merge(moved);
+  for (DirectoryHandle* handle : open_handles) {
+    if (handle->path == old_path || handle->path.rfind(old_path + u"/", 0) == 0)
+      handle->path = new_path + handle->path.substr(old_path.size());
+  }
 }
 
 void copy_name(const std::u16string& name, char16_t* target) {
@@ -186,9 +218,10 @@ bool standard_error_is_terminal() {
   return fake.error_is_terminal;
 }
 
-DirectorySearch* open_directory_search(const char16_t* pattern, DirectoryEntry* entry) {
-  std::u16string directory(pattern);
-  directory.resize(directory.size() - 2);  // the "/*"
+namespace {
+
+DirectorySearch* open_search(const std::u16string& directory, DirectoryEntry* entry) {
+  Locked locked(fake_mutex);
   int error = 0;
   auto found = fake.directories.find(directory);
   if (should_fail(FakeOperation::open, &error) || found == fake.directories.end() ||
@@ -206,7 +239,17 @@ DirectorySearch* open_directory_search(const char16_t* pattern, DirectoryEntry* 
   return new DirectorySearch{directory, 1, false};
 }
 
+}  // namespace
+
+DirectorySearch* open_directory_search(const char16_t* pattern, DirectoryEntry* entry) {
+  std::u16string directory(pattern);
+  directory.resize(directory.size() - 2);  // the "/*"
+  return open_search(directory, entry);
+}
+
 bool next_directory_entry(DirectorySearch* search, DirectoryEntry* entry) {
+  delay_call();
+  Locked locked(fake_mutex);
   int error = 0;
   if (should_fail(FakeOperation::next, &error)) {
     search->failed = true;
@@ -231,12 +274,14 @@ bool directory_search_failed(const DirectorySearch* search) {
 }
 
 void close_directory_search(DirectorySearch* search) {
+  Locked locked(fake_mutex);
   fake.log.push_back("close " + fake_utf8(search->directory));
   --fake.open_searches;
   delete search;
 }
 
 bool directory_search_identity(const DirectorySearch* search, DirectoryIdentity* identity) {
+  Locked locked(fake_mutex);
   const std::uint64_t node = fake.directories[search->directory].identity;
   if (node == no_fake_identity)
     return false;
@@ -245,16 +290,29 @@ bool directory_search_identity(const DirectorySearch* search, DirectoryIdentity*
   return true;
 }
 
-int rename_entry(const char16_t* old_path, const char16_t* new_path) {
-  if (fake.before_rename)
-    fake.before_rename();
+namespace {
+
+struct FakeRename {
+  // What the log shows.
+  std::u16string old_path;
+  std::u16string new_path;
+  std::u16string old_directory;
+  std::u16string old_name;
+  std::u16string new_directory;
+  std::u16string new_name;
+  // Where a renamed directory and what is below it moves from and to.
+  std::u16string moved_from;
+  std::u16string moved_to;
+};
+
+int rename_in(const FakeRename& rename) {
+  const auto& [old_path, new_path, old_directory, old_name, new_directory, new_name, moved_from,
+               moved_to] = rename;
+  Locked locked(fake_mutex);
   fake.log.push_back("rename " + fake_utf8(old_path) + " -> " + fake_utf8(new_path));
   int error = 0;
   if (should_fail(FakeOperation::rename, &error))
     return error;
-  std::u16string old_directory, old_name, new_directory, new_name;
-  split_path(old_path, &old_directory, &old_name);
-  split_path(new_path, &new_directory, &new_name);
   FakeEntry* entry = find_entry(old_directory, old_name);
   if (entry == nullptr)
     return ENOENT;
@@ -269,8 +327,91 @@ int rename_entry(const char16_t* old_path, const char16_t* new_path) {
     return EXDEV;
   entry->name = new_name;
   if ((entry->attributes & attribute_directory) != 0)
-    move_subtree(old_path, new_path);
+    move_subtree(moved_from, moved_to);
   return 0;
+}
+
+}  // namespace
+
+int rename_entry(const char16_t* old_path, const char16_t* new_path) {
+  Locked locked(fake_mutex);
+  if (fake.before_rename)
+    fake.before_rename();
+  std::u16string old_directory, old_name, new_directory, new_name;
+  split_path(old_path, &old_directory, &old_name);
+  split_path(new_path, &new_directory, &new_name);
+  return rename_in(
+      {old_path, new_path, old_directory, old_name, new_directory, new_name, old_path, new_path});
+}
+
+DirectoryHandle* open_directory(DirectoryHandle* parent, const char16_t* name,
+                                const char16_t* path) {
+  delay_call();
+  Locked locked(fake_mutex);
+  const std::u16string directory =
+      parent != nullptr && name != nullptr ? parent->path + u"/" + name : std::u16string(path);
+  if (fake.directories.count(directory) == 0) {
+    fake.log.push_back("open failed " + fake_utf8(directory));
+    return nullptr;
+  }
+  auto* handle = new DirectoryHandle{directory};
+  open_handles.insert(handle);
+  return handle;
+}
+
+void close_directory(DirectoryHandle* directory) {
+  if (directory == nullptr)
+    return;
+  Locked locked(fake_mutex);
+  open_handles.erase(directory);
+  delete directory;
+}
+
+DirectorySearch* open_handle_search(DirectoryHandle* directory, DirectoryEntry* entry) {
+  delay_call();
+  Locked locked(fake_mutex);
+  return open_search(directory->path, entry);
+}
+
+bool directory_identity(const DirectoryHandle* directory, DirectoryIdentity* identity) {
+  Locked locked(fake_mutex);
+  const std::uint64_t node = fake.directories[directory->path].identity;
+  if (node == no_fake_identity)
+    return false;
+  identity->device = 1;
+  identity->node = node;
+  return true;
+}
+
+// The directory is the handle's, wherever it went; the paths are what the
+// log shows.
+int rename_in_directory(DirectoryHandle* directory, const char16_t* old_path,
+                        const char16_t* new_path, bool) {
+  Locked locked(fake_mutex);
+  // Another process may move the directory first: the rename follows it.
+  if (fake.before_rename)
+    fake.before_rename();
+  std::u16string old_directory, old_name, new_directory, new_name;
+  split_path(old_path, &old_directory, &old_name);
+  split_path(new_path, &new_directory, &new_name);
+  std::u16string moved_from = old_path;
+  std::u16string moved_to = new_path;
+  if (old_directory == new_directory) {
+    old_directory = new_directory = directory->path;
+    moved_from = directory->path + u"/" + old_name;
+    moved_to = directory->path + u"/" + new_name;
+  }
+  return rename_in(
+      {old_path, new_path, old_directory, old_name, new_directory, new_name, moved_from, moved_to});
+}
+
+bool directory_is_remote(const DirectoryHandle*) {
+  return fake.remote;
+}
+
+bool directory_is_at(const DirectoryHandle* directory, const char16_t* path) {
+  Locked locked(fake_mutex);
+  return directory->path == path && fake.directories.count(path) != 0;
 }
 
 bool is_valid_entry_name(const char16_t* name) {
@@ -317,6 +458,7 @@ bool close_log_file(LogFile* file, bool sync) {
 }
 
 bool entry_exists(const char16_t* path) {
+  Locked locked(fake_mutex);
   std::u16string directory, name;
   split_path(path, &directory, &name);
   return find_entry(directory, name) != nullptr;

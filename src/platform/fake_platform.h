@@ -1,4 +1,7 @@
 // An in-memory file system behind the platform interface, for unit tests. It
+// takes calls from several threads at once: each holds one lock while it
+// looks at the file system. Directory handles follow their directory when it
+// or a directory above it is renamed, as descriptors do on Linux. It
 // records every search opened and closed and every rename, and can fail the
 // Nth call of an operation with a chosen errno. A renamed entry keeps its
 // place in its directory, so a later search delivers it where its old name
@@ -64,6 +67,12 @@ struct FakeFileSystem {
   std::vector<std::string> writes;
   // Whether names are byte strings, as on Linux, or UTF-16, as on Windows.
   bool names_are_bytes = true;
+  // When not 0, each open and each read of an entry first waits a time of
+  // up to this many microseconds, different from call to call, so that
+  // reads made on several threads at once meet in ever other orders.
+  int call_delay_us = 0;
+  // What directory_is_remote says of every directory.
+  bool remote = false;
 };
 
 extern FakeFileSystem fake;

@@ -91,6 +91,50 @@ bool directory_search_identity(const DirectorySearch* search, DirectoryIdentity*
 // else an errno value (EEXIST when the new name is taken).
 int rename_entry(const char16_t* old_path, const char16_t* new_path);
 
+// An open directory, through which its entries are read, its subdirectories
+// opened and its entries renamed without its path being looked up again. On
+// Linux it stays the directory it was opened on when that or a directory
+// above it is renamed; on Windows, where directories are reached by their
+// paths, it holds the path that it was opened with. Several threads may use
+// different handles at once, and one handle for reading.
+struct DirectoryHandle;
+
+// Opens the directory at path, or, with parent given, the subdirectory of
+// the open parent that path names and name is the last component of.
+// Returns nullptr when it cannot be opened (on Windows, where nothing is
+// opened until it is read, a directory that cannot be read fails there).
+DirectoryHandle* open_directory(DirectoryHandle* parent, const char16_t* name,
+                                const char16_t* path);
+
+void close_directory(DirectoryHandle* directory);
+
+// Starts the enumeration of every entry of the open directory from its
+// first, as open_directory_search does; the search ends with
+// close_directory_search, and the handle stays open.
+DirectorySearch* open_handle_search(DirectoryHandle* directory, DirectoryEntry* entry);
+
+// The identity of the open directory; false where the platform cannot tell.
+bool directory_identity(const DirectoryHandle* directory, DirectoryIdentity* identity);
+
+// Renames an entry of the open directory, as rename_entry does; the paths
+// are the entry's old and new paths, both in that directory, and
+// is_directory what its listing says of it, so that a file system that
+// lacks a way of renaming without replacing is not asked again. Learns per
+// file system which way works, so that each later rename goes straight to
+// it; renames come from one thread.
+int rename_in_directory(DirectoryHandle* directory, const char16_t* old_path,
+                        const char16_t* new_path, bool is_directory);
+
+// Whether the path still leads to the open directory: false once another
+// process has moved or replaced it (or a directory above it), so that a
+// rename through the handle would happen somewhere else than the path says.
+// Always true where renames go by path (Windows).
+bool directory_is_at(const DirectoryHandle* directory, const char16_t* path);
+
+// Whether the open directory is on a file system where each call may cost a
+// round trip: a network share or a FUSE file system.
+bool directory_is_remote(const DirectoryHandle* directory);
+
 // Whether the text can be the name of one entry of a directory: not empty,
 // not "." or "..", without a unit that separates path components or that
 // the platform does not allow in a name, and not ending in a way that the

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -233,6 +235,9 @@ int open_directory(const char* path) {
 // no more than it needs.
 struct DirectorySearch {
   int directory;
+  // A search through a DirectoryHandle reads its descriptor and leaves it
+  // open; any other search hands its descriptor to the kept directories.
+  bool borrowed;
   std::size_t path_length;
   char path[path_bytes_capacity];
   bool failed;
@@ -243,16 +248,19 @@ struct DirectorySearch {
 
 namespace {
 
+// The type of an entry whose listing does not give it. The type of an inode
+// never changes, so a network or FUSE file system need not be asked for
+// fresh attributes: the lookup of the name tells it.
 std::uint32_t attributes_of(int directory, const char* name, unsigned char type) {
   if (type == DT_UNKNOWN) {
-    struct stat status;
-    if (fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+    struct statx status;
+    if (statx(directory, name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_TYPE, &status) != 0)
       return 0;
-    if (S_ISDIR(status.st_mode))
+    if (S_ISDIR(status.stx_mode))
       type = DT_DIR;
-    if (S_ISCHR(status.st_mode))
+    if (S_ISCHR(status.stx_mode))
       type = DT_CHR;
-    if (S_ISBLK(status.st_mode))
+    if (S_ISBLK(status.stx_mode))
       type = DT_BLK;
   }
   if (type == DT_DIR)
@@ -296,6 +304,7 @@ DirectorySearch* open_directory_search(const char16_t* pattern, DirectoryEntry* 
     return nullptr;
   auto* search = new DirectorySearch;
   search->directory = directory;
+  search->borrowed = false;
   search->path_length = length - 2;
   std::memcpy(search->path, path, length - 1);
   search->failed = false;
@@ -317,7 +326,8 @@ bool directory_search_failed(const DirectorySearch* search) {
 }
 
 void close_directory_search(DirectorySearch* search) {
-  keep_directory(search->path, search->path_length, search->directory);
+  if (!search->borrowed)
+    keep_directory(search->path, search->path_length, search->directory);
   delete search;
 }
 
@@ -341,31 +351,68 @@ void run_rename_window_hook(const char* old_path, const char* new_path) {
     rename_window_hook(old_path, new_path);
 }
 
+// Where a rename happens: the names are relative to the directory, which is
+// AT_FDCWD for whole paths; the paths are what the window hook is shown.
+struct RenamePlace {
+  int directory;
+  const char* old_name;
+  const char* new_name;
+  const char* old_path;
+  const char* new_path;
+};
+
+// How a reservation is made: mknod makes a file without opening it, which
+// on a FUSE or network file system saves the open and the close; where it
+// is refused, a file is created and closed.
+enum class Reservation { made, refused, failed };
+
+Reservation reserve_file(const RenamePlace& place, bool* mknod_refused, int* error) {
+  if (!*mknod_refused) {
+    if (mknodat(place.directory, place.new_name, S_IFREG | 0600, 0) == 0)
+      return Reservation::made;
+    *error = errno;
+    if (*error != EPERM && *error != ENOSYS && *error != ENOTSUP)
+      return Reservation::failed;
+    *mknod_refused = true;
+  }
+  const int file =
+      openat(place.directory, place.new_name, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+  if (file < 0) {
+    *error = errno;
+    return *error == ENOSYS || *error == ENOTSUP ? Reservation::refused : Reservation::failed;
+  }
+  close(file);
+  return Reservation::made;
+}
+
 // Takes the new name first, so that nothing can come to stand there, then
 // renames over that reservation, which replaces only what we made. One window
 // stays: an entry that another process moves over the reservation, or puts
 // there after removing it, between the reservation and rename() is replaced.
 // Only renameat2's RENAME_NOREPLACE closes it, and this way is taken where
-// the file system refuses that flag.
-int rename_over_reservation(const char* old_path, const char* new_path, bool directory) {
+// the file system refuses that flag. A reservation that the file system
+// refuses as such sets *refused.
+int rename_over_reservation(const RenamePlace& place, bool directory, bool* mknod_refused,
+                            bool* refused) {
+  int error = 0;
   if (directory) {
-    if (mkdir(new_path, 0700) != 0)
-      return errno;
+    if (mkdirat(place.directory, place.new_name, 0700) != 0) {
+      error = errno;
+      *refused = error == ENOSYS || error == ENOTSUP;
+      return error;
+    }
   } else {
-    const int file = open(new_path, O_CREAT | O_EXCL | O_WRONLY, 0600);
-    if (file < 0)
-      return errno;
-    close(file);
+    const Reservation reservation = reserve_file(place, mknod_refused, &error);
+    if (reservation != Reservation::made) {
+      *refused = reservation == Reservation::refused;
+      return error;
+    }
   }
-  run_rename_window_hook(old_path, new_path);
-  if (rename(old_path, new_path) == 0)
+  run_rename_window_hook(place.old_path, place.new_path);
+  if (renameat(place.directory, place.old_name, place.directory, place.new_name) == 0)
     return 0;
-  const int error = errno;
-  if (directory) {
-    rmdir(new_path);
-  } else {
-    unlink(new_path);
-  }
+  error = errno;
+  unlinkat(place.directory, place.new_name, directory ? AT_REMOVEDIR : 0);
   return error;
 }
 
@@ -373,11 +420,19 @@ bool links_unsupported(int error) {
   return error == EPERM || error == ENOTSUP || error == ENOSYS || error == EMLINK;
 }
 
-bool same_inode(const char* a, const char* b) {
-  struct stat first;
-  struct stat second;
-  return lstat(a, &first) == 0 && lstat(b, &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
+// Only the name's lookup is needed, not fresh attributes: an inode keeps its
+// number.
+bool entry_node(int directory, const char* name, struct statx* status) {
+  return statx(directory, name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_INO, status) == 0;
+}
+
+bool same_inode(const RenamePlace& place) {
+  struct statx first;
+  struct statx second;
+  return entry_node(place.directory, place.old_name, &first) &&
+         entry_node(place.directory, place.new_name, &second) &&
+         first.stx_dev_major == second.stx_dev_major &&
+         first.stx_dev_minor == second.stx_dev_minor && first.stx_ino == second.stx_ino;
 }
 
 // Once link() has given the entry its new name, removes the old name, but
@@ -388,43 +443,110 @@ bool same_inode(const char* a, const char* b) {
 // name on the condition that it names a given inode, and the call that
 // renames without replacing, renameat2 with RENAME_NOREPLACE, is what this
 // file system lacks.
-int rename_by_link(const char* old_path, const char* new_path) {
-  run_rename_window_hook(old_path, new_path);
-  if (!same_inode(old_path, new_path)) {
-    unlink(new_path);
+int rename_by_link(const RenamePlace& place) {
+  run_rename_window_hook(place.old_path, place.new_path);
+  if (!same_inode(place)) {
+    unlinkat(place.directory, place.new_name, 0);
     return EEXIST;
   }
-  if (unlink(old_path) == 0)
+  if (unlinkat(place.directory, place.old_name, 0) == 0)
     return 0;
   const int error = errno;
-  unlink(new_path);
+  unlinkat(place.directory, place.new_name, 0);
   return error;
-}
-
-int rename_without_flag(const char* old_path, const char* new_path) {
-  struct stat status;
-  if (lstat(old_path, &status) != 0)
-    return errno;
-  const bool directory = S_ISDIR(status.st_mode);
-  if (directory || rename_way == RenameWay::reservation) {
-    return rename_over_reservation(old_path, new_path, directory);
-  }
-  if (link(old_path, new_path) != 0) {
-    const int error = errno;
-    if (!links_unsupported(error))
-      return error;
-    return rename_over_reservation(old_path, new_path, false);
-  }
-  return rename_by_link(old_path, new_path);
 }
 
 bool flag_refused(int error) {
   return error == EINVAL || error == ENOSYS || error == ENOTSUP;
 }
 
-}  // namespace
+// What a file system was found to refuse, so that each rename on it goes
+// straight to the way that works. Renames come from one thread.
+struct LearnedWays {
+  bool known = false;
+  dev_t device = 0;
+  bool flag_refused = false;
+  bool links_refused = false;
+  bool mknod_refused = false;
+  // The first way that the file system refused: its error is what a rename
+  // fails with once every way was refused, at once from then on.
+  int first_refusal = 0;
+  bool refuses_everything = false;
+};
 
-namespace {
+constexpr int learned_file_system_count = 8;
+LearnedWays learned_ways[learned_file_system_count];
+
+LearnedWays* ways_of(dev_t device) {
+  LearnedWays* free_slot = nullptr;
+  for (LearnedWays& ways : learned_ways) {
+    if (ways.known && ways.device == device)
+      return &ways;
+    if (!ways.known && free_slot == nullptr)
+      free_slot = &ways;
+  }
+  // Beyond a few file systems at once, the last one is learned anew.
+  LearnedWays* slot =
+      free_slot != nullptr ? free_slot : &learned_ways[learned_file_system_count - 1];
+  *slot = LearnedWays{};
+  slot->known = true;
+  slot->device = device;
+  return slot;
+}
+
+// Renames without replacing by the first way that the file system takes,
+// learning what it refuses. A forced way (the tests') is taken as it is.
+int rename_learning(const RenamePlace& place, bool directory, LearnedWays* ways) {
+  if (ways->refuses_everything)
+    return ways->first_refusal;
+  if (rename_way == RenameWay::no_replace_flag && !ways->flag_refused) {
+    if (renameat2(place.directory, place.old_name, place.directory, place.new_name,
+                  RENAME_NOREPLACE) == 0)
+      return 0;
+    const int error = errno;
+    if (!flag_refused(error))
+      return error;
+    ways->flag_refused = true;
+    ways->first_refusal = error;
+  }
+  if (!directory && rename_way != RenameWay::reservation && !ways->links_refused) {
+    if (linkat(place.directory, place.old_name, place.directory, place.new_name, 0) == 0)
+      return rename_by_link(place);
+    const int error = errno;
+    if (!links_unsupported(error))
+      return error;
+    // Too many links is this file's, not the file system's.
+    if (error != EMLINK)
+      ways->links_refused = true;
+    if (ways->first_refusal == 0)
+      ways->first_refusal = error;
+  }
+  bool refused = false;
+  const int error = rename_over_reservation(place, directory, &ways->mknod_refused, &refused);
+  if (!refused || !ways->flag_refused || rename_way != RenameWay::no_replace_flag)
+    return error;
+  ways->refuses_everything = ways->links_refused;
+  return ways->first_refusal;
+}
+
+int rename_without_flag(const char* old_path, const char* new_path) {
+  struct stat status;
+  if (lstat(old_path, &status) != 0)
+    return errno;
+  const RenamePlace place{AT_FDCWD, old_path, new_path, old_path, new_path};
+  const bool directory = S_ISDIR(status.st_mode);
+  bool mknod_refused = false;
+  bool refused = false;
+  if (directory || rename_way == RenameWay::reservation)
+    return rename_over_reservation(place, directory, &mknod_refused, &refused);
+  if (link(old_path, new_path) != 0) {
+    const int error = errno;
+    if (!links_unsupported(error))
+      return error;
+    return rename_over_reservation(place, false, &mknod_refused, &refused);
+  }
+  return rename_by_link(place);
+}
 
 // renameat2 with RENAME_NOREPLACE, through the open directory when both
 // paths name entries of the same one.
@@ -447,6 +569,8 @@ int rename_no_replace(const char* old_path, const char* new_path) {
 
 void force_rename_way(RenameWay way) {
   rename_way = way;
+  for (LearnedWays& ways : learned_ways)
+    ways = LearnedWays{};
 }
 
 void set_rename_window_hook(RenameWindowHook hook) {
@@ -468,6 +592,141 @@ int rename_entry(const char16_t* old_path, const char16_t* new_path) {
       return error;
   }
   return rename_without_flag(old_bytes, new_bytes);
+}
+
+struct DirectoryHandle {
+  int descriptor;
+  bool identity_known;
+  DirectoryIdentity identity;
+};
+
+namespace {
+
+// The last component of a path, where the name of an entry begins.
+const char* last_name(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash == nullptr ? path : slash + 1;
+}
+
+DirectoryHandle* handle_of(int descriptor) {
+  if (descriptor < 0)
+    return nullptr;
+  auto* handle = new DirectoryHandle{descriptor, false, {0, 0}};
+  struct statx status;
+  if (statx(descriptor, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO, &status) == 0) {
+    handle->identity_known = true;
+    handle->identity.device = makedev(status.stx_dev_major, status.stx_dev_minor);
+    handle->identity.node = status.stx_ino;
+  }
+  return handle;
+}
+
+}  // namespace
+
+DirectoryHandle* open_directory(DirectoryHandle* parent, const char16_t* name,
+                                const char16_t* path) {
+  char bytes[path_bytes_capacity];
+  if (parent != nullptr && name != nullptr && path_to_bytes(name, bytes) && is_plain_name(bytes))
+    return handle_of(openat(parent->descriptor, bytes, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!path_to_bytes(path, bytes))
+    return nullptr;
+  return handle_of(open_directory(bytes));
+}
+
+void close_directory(DirectoryHandle* directory) {
+  if (directory == nullptr)
+    return;
+  close(directory->descriptor);
+  delete directory;
+}
+
+DirectorySearch* open_handle_search(DirectoryHandle* directory, DirectoryEntry* entry) {
+  ++search_opens;
+  auto* search = new DirectorySearch;
+  search->directory = directory->descriptor;
+  search->borrowed = true;
+  search->path_length = 0;
+  search->path[0] = 0;
+  search->failed = false;
+  search->filled = 0;
+  search->offset = 0;
+  if (!read_entry(search, entry)) {
+    close_directory_search(search);
+    return nullptr;
+  }
+  return search;
+}
+
+bool directory_identity(const DirectoryHandle* directory, DirectoryIdentity* identity) {
+  *identity = directory->identity;
+  return directory->identity_known;
+}
+
+int rename_in_directory(DirectoryHandle* directory, const char16_t* old_path,
+                        const char16_t* new_path, bool is_directory) {
+  char old_bytes[path_bytes_capacity];
+  char new_bytes[path_bytes_capacity];
+  if (!path_to_bytes(old_path, old_bytes) || !path_to_bytes(new_path, new_bytes))
+    return EILSEQ;
+  const char* old_name = last_name(old_bytes);
+  const char* new_name = last_name(new_bytes);
+  if (!is_plain_name(old_name) || !is_plain_name(new_name) || !directory->identity_known)
+    return rename_entry(old_path, new_path);
+  forget_kept_below(old_bytes);
+  forget_kept_below(new_bytes);
+  const RenamePlace place{directory->descriptor, old_name, new_name, old_bytes, new_bytes};
+  return rename_learning(place, is_directory, ways_of(dev_t(directory->identity.device)));
+}
+
+bool directory_is_at(const DirectoryHandle* directory, const char16_t* path) {
+  char bytes[path_bytes_capacity];
+  if (!directory->identity_known || !path_to_bytes(path, bytes))
+    return true;
+  struct statx status;
+  if (statx(AT_FDCWD, bytes[0] == 0 ? "/" : bytes, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
+            STATX_INO, &status) != 0) {
+    return false;
+  }
+  return makedev(status.stx_dev_major, status.stx_dev_minor) == directory->identity.device &&
+         status.stx_ino == directory->identity.node;
+}
+
+namespace {
+
+// File systems whose every call may cost a round trip: FUSE, and the network
+// ones.
+bool is_remote_type(long type) {
+  switch (type) {
+    case 0x65735546:  // FUSE
+    case 0x6969:      // NFS
+    case 0xFF534D42:  // CIFS
+    case 0xFE534D42:  // SMB2
+    case 0x517B:      // SMB
+    case 0x01021997:  // 9P
+    case 0x00C36400:  // Ceph
+    case 0x5346414F:  // AFS
+    case 0x73757245:  // Coda
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool directory_is_remote(const DirectoryHandle* directory) {
+  // The walker asks for every directory that it enters; one file system
+  // answers for all its directories.
+  static bool known = false;
+  static DirectoryIdentity last{0, 0};
+  static bool remote = false;
+  if (known && directory->identity_known && directory->identity.device == last.device)
+    return remote;
+  struct statfs status;
+  remote = fstatfs(directory->descriptor, &status) == 0 && is_remote_type(long(status.f_type));
+  known = directory->identity_known;
+  last = directory->identity;
+  return remote;
 }
 
 bool is_valid_entry_name(const char16_t* name) {

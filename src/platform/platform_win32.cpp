@@ -344,6 +344,80 @@ int rename_entry(const char16_t* old_path, const char16_t* new_path) {
   return rename_case_through_temporary(wide(old_path), wide(new_path));
 }
 
+// Windows reaches a directory by its path: a handle holds the path, and
+// nothing is opened until the directory is read, so that no open handle
+// stands in the way of a rename of the directory or one above it.
+struct DirectoryHandle {
+  std::u16string path;
+};
+
+DirectoryHandle* open_directory(DirectoryHandle* parent, const char16_t* name,
+                                const char16_t* path) {
+  if (parent != nullptr && name != nullptr)
+    return new DirectoryHandle{parent->path + u"/" + name};
+  return new DirectoryHandle{path};
+}
+
+void close_directory(DirectoryHandle* directory) {
+  delete directory;
+}
+
+// Reads with the large buffer of FIND_FIRST_EX_LARGE_FETCH and without the
+// short names, which the walkers never look at: fewer round trips to a
+// share.
+DirectorySearch* open_handle_search(DirectoryHandle* directory, DirectoryEntry* entry) {
+  const std::u16string pattern = directory->path + u"/*";
+  auto* search = new DirectorySearch{};
+  std::wstring room;
+  search->handle =
+      FindFirstFileExW(system_path(wide(pattern.c_str()), &room), FindExInfoBasic, &search->data,
+                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (search->handle == INVALID_HANDLE_VALUE) {
+    delete search;
+    return nullptr;
+  }
+  copy_entry(search->data, entry);
+  return search;
+}
+
+bool directory_identity(const DirectoryHandle*, DirectoryIdentity*) {
+  return false;
+}
+
+// Renames go by path, so they happen where the paths say.
+int rename_in_directory(DirectoryHandle*, const char16_t* old_path, const char16_t* new_path,
+                        bool) {
+  return rename_entry(old_path, new_path);
+}
+
+bool directory_is_at(const DirectoryHandle*, const char16_t*) {
+  return true;
+}
+
+// A share, reached by a UNC path or by a drive letter mapped to one.
+bool directory_is_remote(const DirectoryHandle* directory) {
+  std::wstring room;
+  const wchar_t* path = system_path(wide(directory->path.c_str()), &room);
+  const DWORD size = GetFullPathNameW(path, 0, nullptr, nullptr);
+  if (size == 0)
+    return false;
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(path, size, full.data(), nullptr);
+  if (length == 0 || length >= size)
+    return false;
+  full.resize(length);
+  if (has_prefix(full, L"\\\\?\\UNC\\"))
+    return true;
+  const bool device = has_prefix(full, L"\\\\?\\") || has_prefix(full, L"\\\\.\\");
+  if (has_prefix(full, L"\\\\") && !device)
+    return true;
+  const std::size_t letter = device ? 4 : 0;
+  if (full.size() < letter + 2 || full[letter + 1] != L':')
+    return false;
+  const wchar_t root[] = {full[letter], L':', L'\\', 0};
+  return GetDriveTypeW(root) == DRIVE_REMOTE;
+}
+
 namespace {
 
 bool is_forbidden_in_name(char16_t unit) {

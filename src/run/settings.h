@@ -23,6 +23,10 @@ struct Settings {
   std::int32_t recode_form = 0;
   std::int32_t recode_written = 0;
   std::int32_t recode_read = 0;
+  // -j N: how many threads read directories ahead of a walk, 1 for none;
+  // 0 when not given: then the walkers read ahead only on network and FUSE
+  // file systems, with default_read_ahead_threads (readahead/read_ahead.h).
+  std::int32_t read_ahead_threads = 0;
 };
 
 extern Settings settings;

@@ -11,6 +11,7 @@
 // text that a later walk of it prints, which the parent keeps as it is.
 #include "walk/fix_walker.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "console/wide_text.h"
 #include "journal/journal.h"
 #include "platform/platform.h"
+#include "readahead/read_ahead.h"
 #include "recoding/folder_evidence.h"
 #include "recoding/recode_kind.h"
 #include "run/progress.h"
@@ -30,19 +32,6 @@
 #include "walk/new_name.h"
 
 namespace {
-
-struct ListedEntry {
-  std::size_t name_at;
-  std::uint32_t attributes;
-};
-
-// A directory's entries in the order of its search, every name terminated
-// in one buffer.
-struct Listing {
-  std::vector<char16_t> names;
-  std::vector<ListedEntry> entries;
-  bool read_failed = false;
-};
 
 struct Replay;
 
@@ -63,6 +52,12 @@ struct WalkedDirectory {
   DirectoryIdentity identity;
 };
 
+// A subdirectory that the pool reads ahead, by its index in the listing.
+struct AheadEntry {
+  std::size_t index;
+  PendingRead* pending;
+};
+
 // A directory on the current path: its listing, the entry in hand, and what
 // a new pass of it prints up to that entry (which is, once it is done, what
 // a later walk of it prints).
@@ -76,14 +71,20 @@ struct Level {
   std::size_t index = 0;
   int path_length = 0;
   WalkedDirectory walked{false, {0, 0}};
+  // The open directory, which its entries are renamed and its
+  // subdirectories opened through, and those read ahead, by index.
+  DirectoryHandle* handle = nullptr;
+  std::vector<AheadEntry> ahead;
 };
 
-enum class Step { next, renamed, descend, stop };
+enum class Step { next, renamed, descend, abandon, stop };
 
 // A candidate whose rename failed or was refused in a run that keeps going
 // is walked into under its present name, like one of a dry run; one whose
 // path does not fit is left alone.
-enum class CandidateOutcome { counted, refused, left_alone, renamed, stop };
+// A candidate in a directory that another process has moved or replaced is
+// not renamed, and the directory is given up.
+enum class CandidateOutcome { counted, refused, left_alone, renamed, moved, stop };
 
 // The state of one walk, on the heap: the levels of the current path are a
 // stack of their own, so that the depth of a tree costs the C++ stack
@@ -97,6 +98,8 @@ struct Walk {
   std::vector<std::unique_ptr<Level>> levels;
   // Only a real run starts passes again; a dry run keeps nothing.
   bool replays;
+  // The threads that read directories ahead; nullptr for none.
+  ReadAhead* pool = nullptr;
 };
 
 // Output goes to standard output and, where a later pass prints it again,
@@ -189,10 +192,27 @@ CandidateOutcome rename_failed(int error, std::string* keep) {
   return CandidateOutcome::refused;
 }
 
+// The read ahead of the level's subdirectory at the index, if any.
+PendingRead** ahead_of(Level& level, std::size_t index) {
+  auto found =
+      std::lower_bound(level.ahead.begin(), level.ahead.end(), index,
+                       [](const AheadEntry& entry, std::size_t at) { return entry.index < at; });
+  return found != level.ahead.end() && found->index == index ? &found->pending : nullptr;
+}
+
+// Renames go through the directory's handle, which follows the directory
+// wherever another process moves it: its path must still lead to it, or the
+// rename would happen somewhere else than the report and the journal say.
+CandidateOutcome directory_moved(Level& level, std::string* keep) {
+  put_error(keep, "Error, directory moved: ", level.shown);
+  ++problem_count;
+  return CandidateOutcome::moved;
+}
+
 // The one place where an entry is renamed: the new name must name one entry
 // of the same directory, must not change again and again, and both paths
 // must fit.
-CandidateOutcome rename_step(Walk& walk, const char16_t* name, std::string* keep) {
+CandidateOutcome rename_step(Walk& walk, Level& level, const char16_t* name, std::string* keep) {
   if (!is_valid_entry_name(walk.new_name))
     return rename_failed(EINVAL, keep);
   if (!name_settles(walk.new_name)) {
@@ -205,9 +225,17 @@ CandidateOutcome rename_step(Walk& walk, const char16_t* name, std::string* keep
     print_path_too_long(walk, name, keep);
     return CandidateOutcome::left_alone;
   }
+  if (!directory_is_at(level.handle, walk.directory))
+    return directory_moved(level, keep);
+  // A subdirectory read ahead under its present name is read before it
+  // gets another.
+  if (PendingRead** pending = ahead_of(level, level.index))
+    *pending = settle_before_rename(walk.pool, *pending);
   if (!journal_before_rename(walk.old_path, walk.new_path))
     return CandidateOutcome::stop;
-  const int error = rename_entry(walk.old_path, walk.new_path);
+  const bool is_directory =
+      (level.listing.entries[level.index].attributes & attribute_directory) != 0;
+  const int error = rename_in_directory(level.handle, walk.old_path, walk.new_path, is_directory);
   if (error != 0) {
     journal_rename_failed(walk.old_path, walk.new_path, error);
     return rename_failed(error, keep);
@@ -216,15 +244,15 @@ CandidateOutcome rename_step(Walk& walk, const char16_t* name, std::string* keep
   return CandidateOutcome::renamed;
 }
 
-CandidateOutcome handle_candidate(Walk& walk, const char* shown_directory, const char16_t* name,
+CandidateOutcome handle_candidate(Walk& walk, Level& level, const char16_t* name,
                                   std::string* keep) {
-  report_candidate(walk, shown_directory, name, keep);
+  report_candidate(walk, level.shown, name, keep);
   if (settings.apply_changes == 0) {
     ++would_fix_count;
     return journal_planned_rename(walk.directory, name, walk.new_name) ? CandidateOutcome::counted
                                                                        : CandidateOutcome::stop;
   }
-  return rename_step(walk, name, keep);
+  return rename_step(walk, level, name, keep);
 }
 
 bool is_walked_into(std::uint32_t attributes, const char16_t* name) {
@@ -245,13 +273,6 @@ void rename_listed(Listing& listing, std::size_t index, const char16_t* new_name
   copy_text(new_name, listing.names.data() + entry.name_at);
 }
 
-void add_listed(Listing& listing, const DirectoryEntry& entry) {
-  const std::size_t at = listing.names.size();
-  const std::size_t length = std::size_t(text_length(entry.name));
-  listing.names.insert(listing.names.end(), entry.name, entry.name + length + 1);
-  listing.entries.push_back({at, entry.attributes});
-}
-
 bool is_on_current_path(const Walk& walk, const WalkedDirectory& directory) {
   for (const std::unique_ptr<Level>& level : walk.levels) {
     const WalkedDirectory& walked = level->walked;
@@ -267,39 +288,51 @@ std::string* kept_text(const Walk& walk, Level& level) {
   return walk.replays ? &level.printed.text : nullptr;
 }
 
-// Reads every entry of walk.directory into the level's listing and closes
-// the search before anything below it is walked, so that a walk holds one
-// search at a time. The search is opened before the progress output, so
-// that a directory that the walk is already in is turned away without it.
-bool read_listing(Walk& walk, Level& level) {
+// Puts what reading walk.directory gave into the level. A directory that the
+// walk is already in is turned away before any progress output, as its
+// search is opened before it.
+bool take_listing(Walk& walk, Level& level, DirectoryRead& read) {
   std::string* keep = kept_text(walk, level);
-  char16_t* pattern = walk.new_path;
-  DirectorySearch* search = nullptr;
-  if (make_search_pattern(walk.directory, pattern))
-    search = open_directory_search(pattern, &walk.entry);
-  if (search != nullptr)
-    level.walked.known = directory_search_identity(search, &level.walked.identity);
+  level.walked.known = read.readable && read.identity_known;
+  level.walked.identity = read.identity;
   if (is_on_current_path(walk, level.walked)) {
-    close_directory_search(search);
+    close_read(&read);
     put_error(keep, "Error, directory loop: ", level.shown);
     ++problem_count;
     return false;
   }
   print_progress(level.shown, keep);
-  if (search == nullptr) {
+  if (!read.readable) {
+    close_read(&read);
     put_error(keep, "Error, reading directory: ", level.shown);
     ++problem_count;
     return false;
   }
-  do {
-    add_listed(level.listing, walk.entry);
-    if (!is_dot_name(walk.entry.name))
+  level.handle = read.handle;
+  read.handle = nullptr;
+  level.listing = std::move(read.listing);
+  for (std::size_t i = 0; i < level.listing.entries.size(); ++i) {
+    if (!is_dot_name(level.listing.name(i)))
       note_entry_looked_at();
-  } while (next_directory_entry(search, &walk.entry));
-  level.listing.read_failed = directory_search_failed(search);
-  close_directory_search(search);
+  }
   note_directory_walked();
   return true;
+}
+
+// Asks the pool for the subdirectories that the walk will enter, in order.
+void read_subdirectories_ahead(Walk& walk, Level& level) {
+  if (walk.pool == nullptr)
+    return;
+  const int depth = int(walk.levels.size());
+  for (std::size_t i = 0; i < level.listing.entries.size(); ++i) {
+    const char16_t* name = level.listing.name(i);
+    if (!is_walked_into(level.listing.entries[i].attributes, name) ||
+        !join_path(walk.directory, name, walk.old_path) ||
+        text_length(walk.old_path) + 2 >= path_capacity) {
+      continue;
+    }
+    level.ahead.push_back({i, read_ahead(walk.pool, level.handle, name, walk.old_path, depth, i)});
+  }
 }
 
 // What a directory printed goes to its parent's record, where a later pass
@@ -329,25 +362,60 @@ void weigh_listing(Level& level) {
       weigh_folder({settings.recode_form, settings.recode_written, settings.recode_read}, names);
 }
 
-// Starts the walk of walk.directory: a new level on the stack, or false when
-// it cannot be walked.
-bool enter_directory(Walk& walk) {
+// Reads walk.directory: the subdirectory name of the innermost level, taken
+// from the pool where it was read ahead, or the top directory, whose search
+// pattern must fit.
+void read_entered(Walk& walk, const char16_t* name, DirectoryRead* read) {
+  if (walk.levels.empty()) {
+    if (make_search_pattern(walk.directory, walk.new_path))
+      read_directory(nullptr, nullptr, walk.directory, read);
+    return;
+  }
+  Level& parent = *walk.levels.back();
+  PendingRead* pending = nullptr;
+  if (PendingRead** ahead = ahead_of(parent, parent.index - 1)) {
+    pending = *ahead;
+    *ahead = nullptr;
+  }
+  take_read(walk.pool, pending, parent.handle, name, walk.directory, read);
+}
+
+// Starts the walk of walk.directory, the entry name of the innermost level
+// or the top: a new level on the stack, or false when it cannot be walked.
+bool enter_directory(Walk& walk, const char16_t* name) {
   auto level = std::make_unique<Level>();
   level->path_length = text_length(walk.directory);
   encode_for_console(walk.directory, level->shown);
-  if (!read_listing(walk, *level)) {
+  DirectoryRead read;
+  read_entered(walk, name, &read);
+  if (!take_listing(walk, *level, read)) {
     hand_to_parent(walk, level->printed);
     return false;
   }
   weigh_listing(*level);
+  if (walk.pool == nullptr && settings.read_ahead_threads == 0 &&
+      directory_is_remote(level->handle))
+    walk.pool = start_read_ahead(default_read_ahead_threads);
+  read_subdirectories_ahead(walk, *level);
   walk.levels.push_back(std::move(level));
   return true;
 }
 
-// Ends the walk of the innermost directory, once its last pass is done.
+// Lets go of the level's directory and of what was read ahead below it.
+void close_level(Walk& walk, Level& level) {
+  for (AheadEntry& ahead : level.ahead)
+    drop_read(walk.pool, ahead.pending);
+  level.ahead.clear();
+  close_directory(level.handle);
+  level.handle = nullptr;
+}
+
+// Ends the walk of the innermost directory, once its last pass is done, or
+// once it was given up.
 void leave_directory(Walk& walk) {
   std::unique_ptr<Level> level = std::move(walk.levels.back());
   walk.levels.pop_back();
+  close_level(walk, *level);
   // A search that failed part way ends every pass that reaches its end.
   if (level->listing.read_failed) {
     put_error(kept_text(walk, *level), "Error, reading directory: ", level->shown);
@@ -382,8 +450,7 @@ Step handle_entry(Walk& walk, Level& level) {
   make_new_name(name, walk.new_name);
   if (!same_text(walk.new_name, name)) {
     const std::size_t before = level.printed.text.size();
-    const CandidateOutcome outcome =
-        handle_candidate(walk, level.shown, name, kept_text(walk, level));
+    const CandidateOutcome outcome = handle_candidate(walk, level, name, kept_text(walk, level));
     if (outcome == CandidateOutcome::renamed) {
       // The next pass prints the entry's report anew, under its new name.
       level.printed.text.resize(before);
@@ -392,6 +459,8 @@ Step handle_entry(Walk& walk, Level& level) {
     }
     if (outcome == CandidateOutcome::stop)
       return Step::stop;
+    if (outcome == CandidateOutcome::moved)
+      return settings.keep_going != 0 ? Step::abandon : Step::stop;
     if (outcome == CandidateOutcome::left_alone)
       return Step::next;
   }
@@ -410,6 +479,10 @@ std::int32_t walk_levels(Walk& walk) {
     const Step step = handle_entry(walk, level);
     if (step == Step::stop)
       return walk_failed;
+    if (step == Step::abandon) {
+      leave_directory(walk);
+      continue;
+    }
     if (step == Step::renamed) {
       // The next pass, up to the renamed entry, which it meets again.
       hide_progress_line();
@@ -418,7 +491,7 @@ std::int32_t walk_levels(Walk& walk) {
       continue;
     }
     ++level.index;
-    if (step == Step::descend && !enter_directory(walk))
+    if (step == Step::descend && !enter_directory(walk, level.listing.name(level.index - 1)))
       walk.directory[level.path_length] = 0;
   }
   return 0;
@@ -468,7 +541,12 @@ std::int32_t fix_directory(const char16_t* directory) {
     return -1;
   }
   copy_text(directory, walk->directory);
-  const std::int32_t result = enter_directory(*walk) ? walk_levels(*walk) : -1;
+  walk->pool = start_read_ahead(settings.read_ahead_threads);
+  const std::int32_t result = enter_directory(*walk, nullptr) ? walk_levels(*walk) : -1;
+  // A walk that stopped leaves levels behind.
+  for (std::unique_ptr<Level>& level : walk->levels)
+    close_level(*walk, *level);
+  stop_read_ahead(walk->pool);
   use_folder_decisions(nullptr);
   std::fflush(stdout);
   return result;

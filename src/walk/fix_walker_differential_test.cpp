@@ -57,4 +57,27 @@ INSTANTIATE_TEST_SUITE_P(EverySwitch, FixWalkerDifferential,
                            return describe(param.param);
                          });
 
+// The walker with three threads reading ahead, on a fake platform whose calls
+// take their time, must do byte for byte what the sequential one does.
+class FixWalkerParallelDifferential : public testing::TestWithParam<WalkerSwitches> {};
+
+TEST_P(FixWalkerParallelDifferential, AgreesWithTheReferenceOnRandomTrees) {
+  std::mt19937 random(34);
+  WalkerSwitches switches = GetParam();
+  switches.read_ahead_threads = 3;
+  for (int tree = 0; tree < 60; ++tree) {
+    std::vector<std::uint8_t> bytes(512);
+    for (std::uint8_t& byte : bytes)
+      byte = std::uint8_t(random());
+    const std::string difference = compare_walkers(bytes.data(), bytes.size(), switches);
+    ASSERT_EQ(difference, "") << "tree " << tree;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySwitch, FixWalkerParallelDifferential,
+                         testing::ValuesIn(every_switch_combination()),
+                         [](const testing::TestParamInfo<WalkerSwitches>& param) {
+                           return describe(param.param);
+                         });
+
 }  // namespace

@@ -168,8 +168,9 @@ struct Observed {
   int open_searches;
 };
 
-void apply_switches(const WalkerSwitches& switches) {
+void apply_switches(const WalkerSwitches& switches, bool reference) {
   reset_run_state();
+  settings.read_ahead_threads = reference ? 1 : switches.read_ahead_threads;
   settings.console_code_page = 65001;
   settings.apply_changes = switches.dry_run ? 0 : 1;
   settings.recursive = switches.recursive ? 1 : 0;
@@ -183,8 +184,10 @@ void apply_switches(const WalkerSwitches& switches) {
 Observed run_walker(const std::uint8_t* data, std::size_t size, const WalkerSwitches& switches,
                     bool reference) {
   Bytes bytes{data, size};
-  apply_switches(switches);
+  apply_switches(switches, reference);
   fake_reset();
+  if (!reference && switches.read_ahead_threads > 1)
+    fake.call_delay_us = 20;
   add_rules(bytes);
   const std::u16string top = add_top(bytes);
   char* buffer = nullptr;
@@ -259,7 +262,9 @@ std::string compare_walkers(const std::uint8_t* data, std::size_t size,
     return differs("renames", renames(walker.log), renames(reference.log));
   if (walker.tree != reference.tree)
     return differs("final tree", walker.tree, reference.tree);
-  if (walker.most_open_searches > 1 || walker.open_searches != 0)
+  const int searches_allowed =
+      switches.read_ahead_threads > 1 ? switches.read_ahead_threads + 1 : 1;
+  if (walker.most_open_searches > searches_allowed || walker.open_searches != 0)
     return "searches open at once: " + std::to_string(walker.most_open_searches);
   return second_open(walker.log);
 }
