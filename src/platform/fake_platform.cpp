@@ -386,11 +386,17 @@ bool directory_identity(const DirectoryHandle* directory, DirectoryIdentity* ide
 // The directory is the handle's, wherever it went; the paths are what the
 // log shows.
 int rename_in_directory(DirectoryHandle* directory, const char16_t* old_path,
-                        const char16_t* new_path, bool) {
+                        const char16_t* new_path, bool, const RenameGate& gate) {
+  {
+    // Another process may move the directory first: the rename follows it.
+    Locked locked(fake_mutex);
+    if (fake.before_rename)
+      fake.before_rename();
+  }
+  // The gate may wait for a thread that calls the fake.
+  if (!gate.passes(gate.context))
+    return rename_gate_closed;
   Locked locked(fake_mutex);
-  // Another process may move the directory first: the rename follows it.
-  if (fake.before_rename)
-    fake.before_rename();
   std::u16string old_directory, old_name, new_directory, new_name;
   split_path(old_path, &old_directory, &old_name);
   split_path(new_path, &new_directory, &new_name);

@@ -116,14 +116,26 @@ DirectorySearch* open_handle_search(DirectoryHandle* directory, DirectoryEntry* 
 // The identity of the open directory; false where the platform cannot tell.
 bool directory_identity(const DirectoryHandle* directory, DirectoryIdentity* identity);
 
-// Renames an entry of the open directory, as rename_entry does; the paths
-// are the entry's old and new paths, both in that directory, and
-// is_directory what its listing says of it, so that a file system that
-// lacks a way of renaming without replacing is not asked again. Learns per
-// file system which way works, so that each later rename goes straight to
-// it; renames come from one thread.
+// A condition that a rename must meet: asked once the new name is held (by
+// a reservation or a link, which are taken back when it fails), or right
+// before a rename made in one call, so that whatever it waits for can be
+// under way meanwhile.
+struct RenameGate {
+  bool (*passes)(void* context);
+  void* context;
+};
+
+// What rename_in_directory returns when the gate did not pass: nothing was
+// renamed.
+inline constexpr int rename_gate_closed = -1;
+
+// Renames an entry of the open directory, as rename_entry does, once the
+// gate passes; the paths are the entry's old and new paths, both in that
+// directory, and is_directory what its listing says of it. Learns per file
+// system which way of renaming without replacing works, so that each later
+// rename goes straight to it; renames come from one thread.
 int rename_in_directory(DirectoryHandle* directory, const char16_t* old_path,
-                        const char16_t* new_path, bool is_directory);
+                        const char16_t* new_path, bool is_directory, const RenameGate& gate);
 
 // Whether the path still leads to the open directory: false once another
 // process has moved or replaced it (or a directory above it), so that a

@@ -352,28 +352,57 @@ void run_rename_window_hook(const char* old_path, const char* new_path) {
 }
 
 // Where a rename happens: the names are relative to the directory, which is
-// AT_FDCWD for whole paths; the paths are what the window hook is shown.
+// AT_FDCWD for whole paths; the paths are what the window hook is shown. A
+// rename through a handle passes its gate before the step that cannot be
+// taken back.
 struct RenamePlace {
   int directory;
   const char* old_name;
   const char* new_name;
   const char* old_path;
   const char* new_path;
+  const RenameGate* gate = nullptr;
 };
 
-// How a reservation is made: mknod makes a file without opening it, which
-// on a FUSE or network file system saves the open and the close; where it
-// is refused, a file is created and closed.
+bool gate_passes(const RenamePlace& place) {
+  return place.gate == nullptr || place.gate->passes(place.gate->context);
+}
+
+// What a file system refused of the ways to reserve a name for a file.
+struct ReservationRefusals {
+  bool symlink = false;
+  bool mknod = false;
+};
+
+bool reservation_refused(int error) {
+  return error == EPERM || error == ENOSYS || error == ENOTSUP;
+}
+
+// How a reservation is made: a symbolic link (to the entry's old name) or a
+// file made by mknod take the name without opening anything, which on a
+// FUSE or network file system saves the open and the close (the link is the
+// cheaper of the two where FUSE makes a file by creating and releasing it);
+// where both are refused, a file is created and closed.
 enum class Reservation { made, refused, failed };
 
-Reservation reserve_file(const RenamePlace& place, bool* mknod_refused, int* error) {
-  if (!*mknod_refused) {
+Reservation reserve_file(const RenamePlace& place, ReservationRefusals* refusals, int* error) {
+  if (!refusals->symlink) {
+    const char* slash = std::strrchr(place.old_name, '/');
+    if (symlinkat(slash != nullptr ? slash + 1 : place.old_name, place.directory, place.new_name) ==
+        0)
+      return Reservation::made;
+    *error = errno;
+    if (!reservation_refused(*error))
+      return Reservation::failed;
+    refusals->symlink = true;
+  }
+  if (!refusals->mknod) {
     if (mknodat(place.directory, place.new_name, S_IFREG | 0600, 0) == 0)
       return Reservation::made;
     *error = errno;
-    if (*error != EPERM && *error != ENOSYS && *error != ENOTSUP)
+    if (!reservation_refused(*error))
       return Reservation::failed;
-    *mknod_refused = true;
+    refusals->mknod = true;
   }
   const int file =
       openat(place.directory, place.new_name, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
@@ -392,7 +421,7 @@ Reservation reserve_file(const RenamePlace& place, bool* mknod_refused, int* err
 // Only renameat2's RENAME_NOREPLACE closes it, and this way is taken where
 // the file system refuses that flag. A reservation that the file system
 // refuses as such sets *refused.
-int rename_over_reservation(const RenamePlace& place, bool directory, bool* mknod_refused,
+int rename_over_reservation(const RenamePlace& place, bool directory, ReservationRefusals* refusals,
                             bool* refused) {
   int error = 0;
   if (directory) {
@@ -402,11 +431,15 @@ int rename_over_reservation(const RenamePlace& place, bool directory, bool* mkno
       return error;
     }
   } else {
-    const Reservation reservation = reserve_file(place, mknod_refused, &error);
+    const Reservation reservation = reserve_file(place, refusals, &error);
     if (reservation != Reservation::made) {
       *refused = reservation == Reservation::refused;
       return error;
     }
+  }
+  if (!gate_passes(place)) {
+    unlinkat(place.directory, place.new_name, directory ? AT_REMOVEDIR : 0);
+    return rename_gate_closed;
   }
   run_rename_window_hook(place.old_path, place.new_path);
   if (renameat(place.directory, place.old_name, place.directory, place.new_name) == 0)
@@ -444,6 +477,10 @@ bool same_inode(const RenamePlace& place) {
 // renames without replacing, renameat2 with RENAME_NOREPLACE, is what this
 // file system lacks.
 int rename_by_link(const RenamePlace& place) {
+  if (!gate_passes(place)) {
+    unlinkat(place.directory, place.new_name, 0);
+    return rename_gate_closed;
+  }
   run_rename_window_hook(place.old_path, place.new_path);
   if (!same_inode(place)) {
     unlinkat(place.directory, place.new_name, 0);
@@ -467,7 +504,7 @@ struct LearnedWays {
   dev_t device = 0;
   bool flag_refused = false;
   bool links_refused = false;
-  bool mknod_refused = false;
+  ReservationRefusals reservations;
   // The first way that the file system refused: its error is what a rename
   // fails with once every way was refused, at once from then on.
   int first_refusal = 0;
@@ -500,6 +537,8 @@ int rename_learning(const RenamePlace& place, bool directory, LearnedWays* ways)
   if (ways->refuses_everything)
     return ways->first_refusal;
   if (rename_way == RenameWay::no_replace_flag && !ways->flag_refused) {
+    if (!gate_passes(place))
+      return rename_gate_closed;
     if (renameat2(place.directory, place.old_name, place.directory, place.new_name,
                   RENAME_NOREPLACE) == 0)
       return 0;
@@ -522,7 +561,7 @@ int rename_learning(const RenamePlace& place, bool directory, LearnedWays* ways)
       ways->first_refusal = error;
   }
   bool refused = false;
-  const int error = rename_over_reservation(place, directory, &ways->mknod_refused, &refused);
+  const int error = rename_over_reservation(place, directory, &ways->reservations, &refused);
   if (!refused || !ways->flag_refused || rename_way != RenameWay::no_replace_flag)
     return error;
   ways->refuses_everything = ways->links_refused;
@@ -535,15 +574,15 @@ int rename_without_flag(const char* old_path, const char* new_path) {
     return errno;
   const RenamePlace place{AT_FDCWD, old_path, new_path, old_path, new_path};
   const bool directory = S_ISDIR(status.st_mode);
-  bool mknod_refused = false;
+  ReservationRefusals refusals;
   bool refused = false;
   if (directory || rename_way == RenameWay::reservation)
-    return rename_over_reservation(place, directory, &mknod_refused, &refused);
+    return rename_over_reservation(place, directory, &refusals, &refused);
   if (link(old_path, new_path) != 0) {
     const int error = errno;
     if (!links_unsupported(error))
       return error;
-    return rename_over_reservation(place, false, &mknod_refused, &refused);
+    return rename_over_reservation(place, false, &refusals, &refused);
   }
   return rename_by_link(place);
 }
@@ -663,7 +702,7 @@ bool directory_identity(const DirectoryHandle* directory, DirectoryIdentity* ide
 }
 
 int rename_in_directory(DirectoryHandle* directory, const char16_t* old_path,
-                        const char16_t* new_path, bool is_directory) {
+                        const char16_t* new_path, bool is_directory, const RenameGate& gate) {
   char old_bytes[path_bytes_capacity];
   char new_bytes[path_bytes_capacity];
   if (!path_to_bytes(old_path, old_bytes) || !path_to_bytes(new_path, new_bytes))
@@ -671,10 +710,10 @@ int rename_in_directory(DirectoryHandle* directory, const char16_t* old_path,
   const char* old_name = last_name(old_bytes);
   const char* new_name = last_name(new_bytes);
   if (!is_plain_name(old_name) || !is_plain_name(new_name) || !directory->identity_known)
-    return rename_entry(old_path, new_path);
+    return gate.passes(gate.context) ? rename_entry(old_path, new_path) : rename_gate_closed;
   forget_kept_below(old_bytes);
   forget_kept_below(new_bytes);
-  const RenamePlace place{directory->descriptor, old_name, new_name, old_bytes, new_bytes};
+  const RenamePlace place{directory->descriptor, old_name, new_name, old_bytes, new_bytes, &gate};
   return rename_learning(place, is_directory, ways_of(dev_t(directory->identity.device)));
 }
 

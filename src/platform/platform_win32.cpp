@@ -385,9 +385,9 @@ bool directory_identity(const DirectoryHandle*, DirectoryIdentity*) {
 }
 
 // Renames go by path, so they happen where the paths say.
-int rename_in_directory(DirectoryHandle*, const char16_t* old_path, const char16_t* new_path,
-                        bool) {
-  return rename_entry(old_path, new_path);
+int rename_in_directory(DirectoryHandle*, const char16_t* old_path, const char16_t* new_path, bool,
+                        const RenameGate& gate) {
+  return gate.passes(gate.context) ? rename_entry(old_path, new_path) : rename_gate_closed;
 }
 
 bool directory_is_at(const DirectoryHandle*, const char16_t*) {

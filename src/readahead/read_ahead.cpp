@@ -1,6 +1,7 @@
 #include "readahead/read_ahead.h"
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <queue>
 #include <string>
@@ -66,6 +67,13 @@ struct PendingRead {
   std::size_t bytes = 0;
 };
 
+struct PendingCheck {
+  const DirectoryHandle* directory;
+  std::u16string path;
+  bool done = false;
+  bool at = false;
+};
+
 namespace {
 
 // Deeper first, then by index: the order of the walk.
@@ -85,6 +93,8 @@ struct ReadAhead {
   std::condition_variable work;
   std::condition_variable done;
   std::priority_queue<PendingRead*, std::vector<PendingRead*>, WalkOrder> queue;
+  // Checks that a rename waits for come before any read.
+  std::deque<PendingCheck*> checks;
   // Reads in progress or done and not yet taken, and the bytes of the done
   // ones: what the pool holds ahead of the walk is bounded by both.
   int ahead = 0;
@@ -126,18 +136,33 @@ PendingRead* next_queued(ReadAhead& pool) {
 
 // The walker never lets a read go while it is in progress (it waits for it),
 // so a worker finishes every read that it starts.
+void check(ReadAhead* pool, std::unique_lock<std::mutex>& lock) {
+  PendingCheck* pending = pool->checks.front();
+  pool->checks.pop_front();
+  lock.unlock();
+  const bool at = directory_is_at(pending->directory, pending->path.c_str());
+  lock.lock();
+  pending->at = at;
+  pending->done = true;
+  pool->done.notify_all();
+}
+
 void work(ReadAhead* pool) {
   std::unique_lock<std::mutex> lock(pool->mutex);
   while (true) {
     PendingRead* pending = nullptr;
     pool->work.wait(lock, [&] {
-      if (pool->stopping)
+      if (pool->stopping || !pool->checks.empty())
         return true;
       pending = has_room(*pool) ? next_queued(*pool) : nullptr;
       return pending != nullptr;
     });
     if (pool->stopping)
       return;
+    if (!pool->checks.empty()) {
+      check(pool, lock);
+      continue;
+    }
     pool->queue.pop();
     pending->queued_in_heap = false;
     pending->state = PendingState::reading;
@@ -249,6 +274,29 @@ void take_read(ReadAhead* pool, PendingRead* pending, DirectoryHandle* parent, c
   leave_room(*pool, pending);
   pending->dropped = true;
   free_if_unused(pending);
+}
+
+PendingCheck* check_ahead(ReadAhead* pool, const DirectoryHandle* directory, const char16_t* path) {
+  if (pool == nullptr)
+    return nullptr;
+  auto* pending = new PendingCheck{directory, path};
+  {
+    std::lock_guard<std::mutex> lock(pool->mutex);
+    pool->checks.push_back(pending);
+  }
+  pool->work.notify_one();
+  return pending;
+}
+
+bool check_result(ReadAhead* pool, PendingCheck* pending, const DirectoryHandle* directory,
+                  const char16_t* path) {
+  if (pending == nullptr)
+    return directory_is_at(directory, path);
+  std::unique_lock<std::mutex> lock(pool->mutex);
+  pool->done.wait(lock, [&] { return pending->done; });
+  const bool at = pending->at;
+  delete pending;
+  return at;
 }
 
 void drop_read(ReadAhead* pool, PendingRead* pending) {

@@ -84,6 +84,18 @@ PendingRead* settle_before_rename(ReadAhead* pool, PendingRead* pending);
 void take_read(ReadAhead* pool, PendingRead* pending, DirectoryHandle* parent, const char16_t* name,
                const char16_t* path, DirectoryRead* read);
 
+struct PendingCheck;
+
+// Asks the pool whether the path still leads to the open directory
+// (directory_is_at), so that a rename can hold its new name meanwhile;
+// nullptr without a pool.
+PendingCheck* check_ahead(ReadAhead* pool, const DirectoryHandle* directory, const char16_t* path);
+
+// The answer of the check, waited for; without one, the check is made now.
+// The check is gone afterwards.
+bool check_result(ReadAhead* pool, PendingCheck* pending, const DirectoryHandle* directory,
+                  const char16_t* path);
+
 // Lets a read ahead go that the walk will not take; the parent can be closed
 // afterwards.
 void drop_read(ReadAhead* pool, PendingRead* pending);

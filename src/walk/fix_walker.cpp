@@ -203,6 +203,33 @@ PendingRead** ahead_of(Level& level, std::size_t index) {
 // Renames go through the directory's handle, which follows the directory
 // wherever another process moves it: its path must still lead to it, or the
 // rename would happen somewhere else than the report and the journal say.
+// Where a pool reads ahead (each call a round trip), one of its threads
+// looks the path up while the rename takes its new name.
+struct DirectoryCheck {
+  ReadAhead* pool;
+  const DirectoryHandle* directory;
+  const char16_t* path;
+  PendingCheck* pending;
+  bool answered = false;
+  bool at = false;
+};
+
+bool directory_still_at(void* context) {
+  auto* check = static_cast<DirectoryCheck*>(context);
+  if (!check->answered) {
+    check->at = check_result(check->pool, check->pending, check->directory, check->path);
+    check->pending = nullptr;
+    check->answered = true;
+  }
+  return check->at;
+}
+
+// A rename that failed before its gate leaves the check to be waited for.
+void finish_check(DirectoryCheck& check) {
+  if (check.pending != nullptr)
+    directory_still_at(&check);
+}
+
 CandidateOutcome directory_moved(Level& level, std::string* keep) {
   put_error(keep, "Error, directory moved: ", level.shown);
   ++problem_count;
@@ -225,8 +252,6 @@ CandidateOutcome rename_step(Walk& walk, Level& level, const char16_t* name, std
     print_path_too_long(walk, name, keep);
     return CandidateOutcome::left_alone;
   }
-  if (!directory_is_at(level.handle, walk.directory))
-    return directory_moved(level, keep);
   // A subdirectory read ahead under its present name is read before it
   // gets another.
   if (PendingRead** pending = ahead_of(level, level.index))
@@ -235,7 +260,15 @@ CandidateOutcome rename_step(Walk& walk, Level& level, const char16_t* name, std
     return CandidateOutcome::stop;
   const bool is_directory =
       (level.listing.entries[level.index].attributes & attribute_directory) != 0;
-  const int error = rename_in_directory(level.handle, walk.old_path, walk.new_path, is_directory);
+  DirectoryCheck check{walk.pool, level.handle, walk.directory,
+                       check_ahead(walk.pool, level.handle, walk.directory)};
+  const int error = rename_in_directory(level.handle, walk.old_path, walk.new_path, is_directory,
+                                        {directory_still_at, &check});
+  finish_check(check);
+  if (error == rename_gate_closed) {
+    journal_rename_failed(walk.old_path, walk.new_path, ESTALE);
+    return directory_moved(level, keep);
+  }
   if (error != 0) {
     journal_rename_failed(walk.old_path, walk.new_path, error);
     return rename_failed(error, keep);
