@@ -385,7 +385,7 @@ bool directory_identity(const DirectoryHandle* directory, DirectoryIdentity* ide
 
 // The directory is the handle's, wherever it went; the paths are what the
 // log shows.
-int rename_in_directory(DirectoryHandle* directory, const char16_t* old_path,
+int rename_in_directory(DirectoryHandle* directory, const DirectoryPlace&, const char16_t* old_path,
                         const char16_t* new_path, bool, const RenameGate& gate) {
   {
     // Another process may move the directory first: the rename follows it.
@@ -415,9 +415,11 @@ bool directory_is_remote(const DirectoryHandle*) {
   return fake.remote;
 }
 
-bool directory_is_at(const DirectoryHandle* directory, const char16_t* path) {
+bool directory_is_at(const DirectoryHandle* directory, const DirectoryHandle* base,
+                     const char16_t* path) {
   Locked locked(fake_mutex);
-  return directory->path == path && fake.directories.count(path) != 0;
+  const std::u16string full = base != nullptr ? base->path + u"/" + path : std::u16string(path);
+  return directory->path == full && fake.directories.count(full) != 0;
 }
 
 bool is_valid_entry_name(const char16_t* name) {

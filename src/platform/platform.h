@@ -129,19 +129,35 @@ struct RenameGate {
 // renamed.
 inline constexpr int rename_gate_closed = -1;
 
-// Renames an entry of the open directory, as rename_entry does, once the
-// gate passes; the paths are the entry's old and new paths, both in that
-// directory, and is_directory what its listing says of it. Learns per file
-// system which way of renaming without replacing works, so that each later
-// rename goes straight to it; renames come from one thread.
-int rename_in_directory(DirectoryHandle* directory, const char16_t* old_path,
-                        const char16_t* new_path, bool is_directory, const RenameGate& gate);
+// The path of an open directory from an open base directory (from the
+// working directory when base is nullptr).
+struct DirectoryPlace {
+  const DirectoryHandle* base;
+  const char16_t* path;
+};
 
-// Whether the path still leads to the open directory: false once another
-// process has moved or replaced it (or a directory above it), so that a
-// rename through the handle would happen somewhere else than the path says.
-// Always true where renames go by path (Windows).
-bool directory_is_at(const DirectoryHandle* directory, const char16_t* path);
+// Renames an entry of the open directory, which place names, as
+// rename_entry does; the paths are the entry's old and new paths, both in
+// that directory, and is_directory what its listing says of it. Learns per
+// file system which way of renaming without replacing works, so that each
+// later rename goes straight to it; renames come from one thread. The rename
+// happens only in the directory that place leads to: on a local file system
+// that renames without replacing in one call, it is made by the path from
+// place's base, a lookup in memory, and a path that no longer leads to the
+// directory gives rename_gate_closed; elsewhere it is made through the
+// handle once the gate passes, which is to tell whether place still leads
+// to the directory (directory_is_at).
+int rename_in_directory(DirectoryHandle* directory, const DirectoryPlace& place,
+                        const char16_t* old_path, const char16_t* new_path, bool is_directory,
+                        const RenameGate& gate);
+
+// Whether the path, relative to the open base directory (to the working
+// directory when base is nullptr), still leads to the open directory: false
+// once another process has moved or replaced it, or a directory between it
+// and the base, so that a rename through the handle would happen somewhere
+// else than the path says. Always true where renames go by path (Windows).
+bool directory_is_at(const DirectoryHandle* directory, const DirectoryHandle* base,
+                     const char16_t* path);
 
 // Whether the open directory is on a file system where each call may cost a
 // round trip: a network share or a FUSE file system.

@@ -203,6 +203,14 @@ int kept_directory(const char* path, std::size_t length) {
   return descriptor;
 }
 
+bool any_kept() {
+  for (const KeptDirectory& kept : kept_directories) {
+    if (kept.descriptor >= 0)
+      return true;
+  }
+  return false;
+}
+
 // Forgets every kept directory at or below the path.
 void forget_kept_below(const char* path) {
   const std::size_t length = std::strlen(path);
@@ -642,9 +650,13 @@ struct DirectoryHandle {
 namespace {
 
 // The last component of a path, where the name of an entry begins.
-const char* last_name(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  return slash == nullptr ? path : slash + 1;
+const char16_t* last_unit_name(const char16_t* path) {
+  const char16_t* name = path;
+  for (const char16_t* unit = path; *unit != 0; ++unit) {
+    if (*unit == u'/')
+      name = unit + 1;
+  }
+  return name;
 }
 
 DirectoryHandle* handle_of(int descriptor) {
@@ -701,29 +713,100 @@ bool directory_identity(const DirectoryHandle* directory, DirectoryIdentity* ide
   return directory->identity_known;
 }
 
-int rename_in_directory(DirectoryHandle* directory, const char16_t* old_path,
-                        const char16_t* new_path, bool is_directory, const RenameGate& gate) {
-  char old_bytes[path_bytes_capacity];
-  char new_bytes[path_bytes_capacity];
-  if (!path_to_bytes(old_path, old_bytes) || !path_to_bytes(new_path, new_bytes))
-    return EILSEQ;
-  const char* old_name = last_name(old_bytes);
-  const char* new_name = last_name(new_bytes);
-  if (!is_plain_name(old_name) || !is_plain_name(new_name) || !directory->identity_known)
-    return gate.passes(gate.context) ? rename_entry(old_path, new_path) : rename_gate_closed;
-  forget_kept_below(old_bytes);
-  forget_kept_below(new_bytes);
-  const RenamePlace place{directory->descriptor, old_name, new_name, old_bytes, new_bytes, &gate};
-  return rename_learning(place, is_directory, ways_of(dev_t(directory->identity.device)));
+namespace {
+
+// Puts "/" and the name after the directory's length bytes in out.
+bool append_name(char* out, std::size_t length, const char* name) {
+  const std::size_t name_length = std::strlen(name);
+  if (length + name_length + 2 > path_bytes_capacity)
+    return false;
+  out[length] = '/';
+  std::memcpy(out + length + 1, name, name_length + 1);
+  return true;
 }
 
-bool directory_is_at(const DirectoryHandle* directory, const char16_t* path) {
+int base_descriptor(const DirectoryPlace& place) {
+  return place.base != nullptr ? place.base->descriptor : AT_FDCWD;
+}
+
+// A local file system looks paths up in memory: renaming by the path from
+// the base costs what a rename through the handle and a check of the path
+// cost, less one call. Returns -2 where the file system refuses the flag.
+int rename_by_place(DirectoryHandle* directory, const DirectoryPlace& place, const char* old_name,
+                    const char* new_name, LearnedWays* ways) {
+  char old_from_base[path_bytes_capacity];
+  char new_from_base[path_bytes_capacity];
+  if (!path_to_bytes(place.path, old_from_base))
+    return -2;
+  const std::size_t length = std::strlen(old_from_base);
+  std::memcpy(new_from_base, old_from_base, length);
+  if (!append_name(old_from_base, length, old_name) ||
+      !append_name(new_from_base, length, new_name)) {
+    return -2;
+  }
+  if (renameat2(base_descriptor(place), old_from_base, base_descriptor(place), new_from_base,
+                RENAME_NOREPLACE) == 0) {
+    return 0;
+  }
+  const int error = errno;
+  if (flag_refused(error)) {
+    ways->flag_refused = true;
+    ways->first_refusal = error;
+    return -2;
+  }
+  if (error == ENOENT && !directory_is_at(directory, place.base, place.path))
+    return rename_gate_closed;
+  return error;
+}
+
+}  // namespace
+
+int rename_in_directory(DirectoryHandle* directory, const DirectoryPlace& where,
+                        const char16_t* old_path, const char16_t* new_path, bool is_directory,
+                        const RenameGate& gate) {
+  char old_name[path_bytes_capacity];
+  char new_name[path_bytes_capacity];
+  if (!path_to_bytes(last_unit_name(old_path), old_name) ||
+      !path_to_bytes(last_unit_name(new_path), new_name)) {
+    return EILSEQ;
+  }
+  if (!is_plain_name(old_name) || !is_plain_name(new_name) || !directory->identity_known)
+    return gate.passes(gate.context) ? rename_entry(old_path, new_path) : rename_gate_closed;
+  // The whole paths only where something needs them: the kept directories,
+  // which a rename may move, and the tests' window hook.
+  char old_bytes[path_bytes_capacity];
+  char new_bytes[path_bytes_capacity];
+  const bool whole_paths = rename_window_hook != nullptr || any_kept();
+  if (whole_paths && (!path_to_bytes(old_path, old_bytes) || !path_to_bytes(new_path, new_bytes)))
+    return EILSEQ;
+  if (whole_paths) {
+    forget_kept_below(old_bytes);
+    forget_kept_below(new_bytes);
+  }
+  LearnedWays* ways = ways_of(dev_t(directory->identity.device));
+  if (rename_way == RenameWay::no_replace_flag && !ways->flag_refused &&
+      !directory_is_remote(directory)) {
+    const int result = rename_by_place(directory, where, old_name, new_name, ways);
+    if (result != -2)
+      return result;
+  }
+  const RenamePlace place{directory->descriptor,
+                          old_name,
+                          new_name,
+                          whole_paths ? old_bytes : old_name,
+                          whole_paths ? new_bytes : new_name,
+                          &gate};
+  return rename_learning(place, is_directory, ways);
+}
+
+bool directory_is_at(const DirectoryHandle* directory, const DirectoryHandle* base,
+                     const char16_t* path) {
   char bytes[path_bytes_capacity];
   if (!directory->identity_known || !path_to_bytes(path, bytes))
     return true;
   struct statx status;
-  if (statx(AT_FDCWD, bytes[0] == 0 ? "/" : bytes, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
-            STATX_INO, &status) != 0) {
+  if (statx(base != nullptr ? base->descriptor : AT_FDCWD, bytes[0] == 0 ? "/" : bytes,
+            AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_INO, &status) != 0) {
     return false;
   }
   return makedev(status.stx_dev_major, status.stx_dev_minor) == directory->identity.device &&

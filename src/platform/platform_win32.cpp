@@ -385,12 +385,12 @@ bool directory_identity(const DirectoryHandle*, DirectoryIdentity*) {
 }
 
 // Renames go by path, so they happen where the paths say.
-int rename_in_directory(DirectoryHandle*, const char16_t* old_path, const char16_t* new_path, bool,
-                        const RenameGate& gate) {
+int rename_in_directory(DirectoryHandle*, const DirectoryPlace&, const char16_t* old_path,
+                        const char16_t* new_path, bool, const RenameGate& gate) {
   return gate.passes(gate.context) ? rename_entry(old_path, new_path) : rename_gate_closed;
 }
 
-bool directory_is_at(const DirectoryHandle*, const char16_t*) {
+bool directory_is_at(const DirectoryHandle*, const DirectoryHandle*, const char16_t*) {
   return true;
 }
 

@@ -69,6 +69,7 @@ struct PendingRead {
 
 struct PendingCheck {
   const DirectoryHandle* directory;
+  const DirectoryHandle* base;
   std::u16string path;
   bool done = false;
   bool at = false;
@@ -140,7 +141,7 @@ void check(ReadAhead* pool, std::unique_lock<std::mutex>& lock) {
   PendingCheck* pending = pool->checks.front();
   pool->checks.pop_front();
   lock.unlock();
-  const bool at = directory_is_at(pending->directory, pending->path.c_str());
+  const bool at = directory_is_at(pending->directory, pending->base, pending->path.c_str());
   lock.lock();
   pending->at = at;
   pending->done = true;
@@ -276,10 +277,11 @@ void take_read(ReadAhead* pool, PendingRead* pending, DirectoryHandle* parent, c
   free_if_unused(pending);
 }
 
-PendingCheck* check_ahead(ReadAhead* pool, const DirectoryHandle* directory, const char16_t* path) {
+PendingCheck* check_ahead(ReadAhead* pool, const DirectoryHandle* directory,
+                          const DirectoryHandle* base, const char16_t* path) {
   if (pool == nullptr)
     return nullptr;
-  auto* pending = new PendingCheck{directory, path};
+  auto* pending = new PendingCheck{directory, base, path};
   {
     std::lock_guard<std::mutex> lock(pool->mutex);
     pool->checks.push_back(pending);
@@ -289,9 +291,9 @@ PendingCheck* check_ahead(ReadAhead* pool, const DirectoryHandle* directory, con
 }
 
 bool check_result(ReadAhead* pool, PendingCheck* pending, const DirectoryHandle* directory,
-                  const char16_t* path) {
+                  const DirectoryHandle* base, const char16_t* path) {
   if (pending == nullptr)
-    return directory_is_at(directory, path);
+    return directory_is_at(directory, base, path);
   std::unique_lock<std::mutex> lock(pool->mutex);
   pool->done.wait(lock, [&] { return pending->done; });
   const bool at = pending->at;

@@ -86,15 +86,16 @@ void take_read(ReadAhead* pool, PendingRead* pending, DirectoryHandle* parent, c
 
 struct PendingCheck;
 
-// Asks the pool whether the path still leads to the open directory
-// (directory_is_at), so that a rename can hold its new name meanwhile;
-// nullptr without a pool.
-PendingCheck* check_ahead(ReadAhead* pool, const DirectoryHandle* directory, const char16_t* path);
+// Asks the pool whether the path from the base still leads to the open
+// directory (directory_is_at), so that a rename can hold its new name
+// meanwhile; nullptr without a pool.
+PendingCheck* check_ahead(ReadAhead* pool, const DirectoryHandle* directory,
+                          const DirectoryHandle* base, const char16_t* path);
 
 // The answer of the check, waited for; without one, the check is made now.
 // The check is gone afterwards.
 bool check_result(ReadAhead* pool, PendingCheck* pending, const DirectoryHandle* directory,
-                  const char16_t* path);
+                  const DirectoryHandle* base, const char16_t* path);
 
 // Lets a read ahead go that the walk will not take; the parent can be closed
 // afterwards.

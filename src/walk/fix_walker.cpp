@@ -100,6 +100,12 @@ struct Walk {
   bool replays;
   // The threads that read directories ahead; nullptr for none.
   ReadAhead* pool = nullptr;
+  // What a real run checks the path of a directory from before each rename
+  // in it: the directory above the top one, so that the check covers the
+  // top and everything below it in few steps, and the units of the path
+  // that name the base (nullptr and 0: the working directory).
+  DirectoryHandle* base = nullptr;
+  int base_length = 0;
 };
 
 // Output goes to standard output and, where a later pass prints it again,
@@ -208,6 +214,7 @@ PendingRead** ahead_of(Level& level, std::size_t index) {
 struct DirectoryCheck {
   ReadAhead* pool;
   const DirectoryHandle* directory;
+  const DirectoryHandle* base;
   const char16_t* path;
   PendingCheck* pending;
   bool answered = false;
@@ -217,7 +224,8 @@ struct DirectoryCheck {
 bool directory_still_at(void* context) {
   auto* check = static_cast<DirectoryCheck*>(context);
   if (!check->answered) {
-    check->at = check_result(check->pool, check->pending, check->directory, check->path);
+    check->at =
+        check_result(check->pool, check->pending, check->directory, check->base, check->path);
     check->pending = nullptr;
     check->answered = true;
   }
@@ -260,10 +268,11 @@ CandidateOutcome rename_step(Walk& walk, Level& level, const char16_t* name, std
     return CandidateOutcome::stop;
   const bool is_directory =
       (level.listing.entries[level.index].attributes & attribute_directory) != 0;
-  DirectoryCheck check{walk.pool, level.handle, walk.directory,
-                       check_ahead(walk.pool, level.handle, walk.directory)};
-  const int error = rename_in_directory(level.handle, walk.old_path, walk.new_path, is_directory,
-                                        {directory_still_at, &check});
+  const char16_t* from_base = walk.directory + walk.base_length;
+  DirectoryCheck check{walk.pool, level.handle, walk.base, from_base,
+                       check_ahead(walk.pool, level.handle, walk.base, from_base)};
+  const int error = rename_in_directory(level.handle, {walk.base, from_base}, walk.old_path,
+                                        walk.new_path, is_directory, {directory_still_at, &check});
   finish_check(check);
   if (error == rename_gate_closed) {
     journal_rename_failed(walk.old_path, walk.new_path, ESTALE);
@@ -561,6 +570,23 @@ bool name_settles(const char16_t* name) {
   return false;
 }
 
+// Opens the directory above the top one, where the top's path ends in a
+// plain name; else paths are checked from the working directory.
+void open_base(Walk& walk) {
+  const int length = text_length(walk.directory);
+  int slash = length - 1;
+  while (slash >= 0 && walk.directory[slash] != u'/')
+    --slash;
+  if (slash < 0 || is_dot_name(walk.directory + slash + 1) || slash + 1 == length)
+    return;
+  char16_t above[path_capacity];
+  copy_text(walk.directory, above);
+  above[slash == 0 ? 1 : slash] = 0;
+  walk.base = open_directory(nullptr, nullptr, above);
+  if (walk.base != nullptr)
+    walk.base_length = slash + 1;
+}
+
 std::int32_t fix_directory(const char16_t* directory) {
   auto walk = std::make_unique<Walk>();
   walk->replays = settings.apply_changes != 0;
@@ -575,11 +601,14 @@ std::int32_t fix_directory(const char16_t* directory) {
   }
   copy_text(directory, walk->directory);
   walk->pool = start_read_ahead(settings.read_ahead_threads);
+  if (walk->replays)
+    open_base(*walk);
   const std::int32_t result = enter_directory(*walk, nullptr) ? walk_levels(*walk) : -1;
   // A walk that stopped leaves levels behind.
   for (std::unique_ptr<Level>& level : walk->levels)
     close_level(*walk, *level);
   stop_read_ahead(walk->pool);
+  close_directory(walk->base);
   use_folder_decisions(nullptr);
   std::fflush(stdout);
   return result;
