@@ -275,7 +275,7 @@ CandidateOutcome rename_step(Walk& walk, Level& level, const char16_t* name, std
                                         walk.new_path, is_directory, {directory_still_at, &check});
   finish_check(check);
   if (error == rename_gate_closed) {
-    journal_rename_failed(walk.old_path, walk.new_path, ESTALE);
+    journal_rename_failed(walk.old_path, walk.new_path, ENOENT);
     return directory_moved(level, keep);
   }
   if (error != 0) {
