@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -351,6 +352,135 @@ TEST(ArgumentConversion, DecodesTheBytesAsNames) {
   char16_t out[512];
   argument_to_utf16("caf\xC3\xA9/\xE9", out, 512);
   EXPECT_EQ(std::u16string(out), u"caf\u00E9/\xDCE9");
+}
+
+}  // namespace
+
+namespace {
+
+bool always(void*) {
+  return true;
+}
+
+bool never(void*) {
+  return false;
+}
+
+class HandlePlatform : public PosixPlatform {
+ protected:
+  DirectoryHandle* open(const std::string& path) {
+    return open_directory(nullptr, nullptr, units(path).c_str());
+  }
+
+  int rename_in(DirectoryHandle* directory, const std::string& in, const std::string& from,
+                const std::string& to, bool (*gate)(void*) = always) {
+    const std::u16string path = units(in);
+    return rename_in_directory(directory, {nullptr, path.c_str()}, units(in + "/" + from).c_str(),
+                               units(in + "/" + to).c_str(), from.starts_with("d"),
+                               {gate, nullptr});
+  }
+};
+
+TEST_F(HandlePlatform, RenameThroughAHandleNeverReplacesInAnyWay) {
+  for (RenameWay way :
+       {RenameWay::no_replace_flag, RenameWay::link_or_reservation, RenameWay::reservation}) {
+    force_rename_way(way);
+    const std::string label = "way " + std::to_string(int(way));
+    make_file("a", "content of a");
+    make_file("b", "content of b");
+    ASSERT_EQ(mkdir((root + "/d").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((root + "/dempty").c_str(), 0700), 0);
+    DirectoryHandle* directory = open(root);
+    ASSERT_NE(directory, nullptr);
+    EXPECT_EQ(rename_in(directory, root, "a", "b"), EEXIST) << label;
+    EXPECT_EQ(rename_in(directory, root, "d", "dempty"), EEXIST) << label;
+    EXPECT_EQ(read_file(root + "/b"), "content of b") << label;
+    EXPECT_EQ(rename_in(directory, root, "a", "c\xC3\xA9"), 0) << label;
+    EXPECT_EQ(read_file(root + "/c\xC3\xA9"), "content of a") << label;
+    EXPECT_NE(access((root + "/a").c_str(), F_OK), 0) << label;
+    EXPECT_EQ(rename_in(directory, root, "d", "de"), 0) << label;
+    struct stat status;
+    EXPECT_EQ(stat((root + "/de").c_str(), &status), 0) << label;
+    EXPECT_TRUE(S_ISDIR(status.st_mode)) << label;
+    EXPECT_EQ(rename_in(directory, root, "missing", "m"), ENOENT) << label;
+    EXPECT_NE(faccessat(AT_FDCWD, (root + "/m").c_str(), F_OK, AT_SYMLINK_NOFOLLOW), 0)
+        << "reservation left behind, " << label;
+    close_directory(directory);
+    ASSERT_EQ(std::system(("rm -rf '" + root + "'/*").c_str()), 0);
+  }
+}
+
+TEST_F(HandlePlatform, AGateThatDoesNotPassLeavesEverythingAsItWas) {
+  for (RenameWay way : {RenameWay::link_or_reservation, RenameWay::reservation}) {
+    force_rename_way(way);
+    make_file("a", "content of a");
+    ASSERT_EQ(mkdir((root + "/d").c_str(), 0700), 0);
+    DirectoryHandle* directory = open(root);
+    EXPECT_EQ(rename_in(directory, root, "a", "b", never), rename_gate_closed);
+    EXPECT_EQ(rename_in(directory, root, "d", "e", never), rename_gate_closed);
+    EXPECT_EQ(list(root).size(), 4u) << "way " << int(way) << ": only ., .., a and d";
+    EXPECT_EQ(read_file(root + "/a"), "content of a");
+    close_directory(directory);
+    ASSERT_EQ(std::system(("rm -rf '" + root + "'/*").c_str()), 0);
+  }
+}
+
+TEST_F(HandlePlatform, APathLeadsToAHandleUntilTheDirectoryIsMovedOrReplaced) {
+  ASSERT_EQ(mkdir((root + "/p").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((root + "/p/d").c_str(), 0700), 0);
+  DirectoryHandle* base = open(root);
+  DirectoryHandle* directory = open(root + "/p/d");
+  ASSERT_NE(directory, nullptr);
+  EXPECT_TRUE(directory_is_at(directory, nullptr, units(root + "/p/d").c_str()));
+  EXPECT_TRUE(directory_is_at(directory, base, u"p/d"));
+  EXPECT_FALSE(directory_is_at(directory, base, u"p"));
+  // A directory above it moves: the handle goes with it.
+  ASSERT_EQ(::rename((root + "/p").c_str(), (root + "/q").c_str()), 0);
+  EXPECT_FALSE(directory_is_at(directory, base, u"p/d"));
+  EXPECT_TRUE(directory_is_at(directory, base, u"q/d"));
+  // Another directory comes to stand at its path.
+  ASSERT_EQ(mkdir((root + "/p").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((root + "/p/d").c_str(), 0700), 0);
+  EXPECT_FALSE(directory_is_at(directory, base, u"p/d"));
+  close_directory(directory);
+  close_directory(base);
+}
+
+TEST_F(HandlePlatform, ASubdirectoryOpensThroughItsParentWhereverThatWent) {
+  ASSERT_EQ(mkdir((root + "/p").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((root + "/p/c").c_str(), 0700), 0);
+  make_file("p/c/inside", "x");
+  DirectoryHandle* parent = open(root + "/p");
+  ASSERT_EQ(::rename((root + "/p").c_str(), (root + "/q").c_str()), 0);
+  DirectoryHandle* child = open_directory(parent, u"c", units(root + "/p/c").c_str());
+  ASSERT_NE(child, nullptr);
+  DirectoryEntry entry;
+  DirectorySearch* search = open_handle_search(child, &entry);
+  ASSERT_NE(search, nullptr);
+  std::vector<std::u16string> names;
+  do {
+    names.push_back(entry.name);
+  } while (next_directory_entry(search, &entry));
+  close_directory_search(search);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::u16string>{u".", u"..", u"inside"}));
+  DirectoryIdentity identity;
+  struct stat status;
+  ASSERT_EQ(stat((root + "/q/c").c_str(), &status), 0);
+  ASSERT_TRUE(directory_identity(child, &identity));
+  EXPECT_EQ(identity.node, std::uint64_t(status.st_ino));
+  close_directory(child);
+  close_directory(parent);
+}
+
+TEST_F(HandlePlatform, ARenameByPathInAMovedDirectoryIsRefusedAsMoved) {
+  ASSERT_EQ(mkdir((root + "/d").c_str(), 0700), 0);
+  make_file("d/a", "x");
+  DirectoryHandle* directory = open(root + "/d");
+  ASSERT_EQ(::rename((root + "/d").c_str(), (root + "/moved").c_str()), 0);
+  EXPECT_EQ(rename_in(directory, root + "/d", "a", "b"), rename_gate_closed);
+  EXPECT_EQ(read_file(root + "/moved/a"), "x");
+  close_directory(directory);
 }
 
 }  // namespace
