@@ -12,10 +12,12 @@ from e2e_test import (COMMAND, HELP, LINUX, VERSION, WINDOWS, Result, Tree, coun
 
 DOUBLE_E = "0,195,0,169=>0,233;"  # "Ã©" -> "é"
 
-# Every code page that the console conversion knows on Linux, and so on both.
-TABLE_CODE_PAGES = (437, 850, 852, 855, 857, 862, 866, 874, 932, 936, 949, 950, 1250, 1251,
-                    1252, 1253, 1254, 1255, 1256, 1257, 1258, 20866, 21866, 28591, 28592,
-                    28593, 28594, 28595, 28596, 28597, 28598, 28599, 28603, 28605, 65001)
+# Every code page that the console conversion knows on Linux, and so on both;
+# Windows has no ISO-8859-11 (28601) and no ISO-8859-16 (28606).
+TABLE_CODE_PAGES = (437, 737, 775, 850, 852, 855, 857, 861, 862, 865, 866, 874, 932, 936, 949,
+                    950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 10007, 20866,
+                    21866, 28591, 28592, 28593, 28594, 28595, 28596, 28597, 28598, 28599, 28603,
+                    28605, 65001) + ((28601, 28606) if LINUX else ())
 
 
 class Conventions(Tree):

@@ -15,7 +15,7 @@ const iconv_t no_converter = reinterpret_cast<iconv_t>(-1);
 void iconv_name_of(std::int32_t code_page, char* name, int capacity) {
   if (code_page >= 28591 && code_page <= 28599) {
     std::snprintf(name, size_t(capacity), "ISO-8859-%d", int(code_page - 28590));
-  } else if (code_page == 28603 || code_page == 28605 || code_page == 28606) {
+  } else if (code_page == 28601 || code_page == 28603 || code_page == 28605 || code_page == 28606) {
     std::snprintf(name, size_t(capacity), "ISO-8859-%d", int(code_page - 28590));
   } else if (code_page == 20866) {
     std::snprintf(name, size_t(capacity), "KOI8-R");

@@ -19,10 +19,11 @@ struct NamedCodePage {
 };
 
 constexpr NamedCodePage named_code_pages[] = {
-    {20866, "koi8-r"},      {21866, "koi8-u"},      {10000, "mac-roman"},   {28591, "iso-8859-1"},
-    {28592, "iso-8859-2"},  {28593, "iso-8859-3"},  {28594, "iso-8859-4"},  {28595, "iso-8859-5"},
-    {28596, "iso-8859-6"},  {28597, "iso-8859-7"},  {28598, "iso-8859-8"},  {28599, "iso-8859-9"},
-    {28603, "iso-8859-13"}, {28605, "iso-8859-15"}, {28606, "iso-8859-16"}, {10007, "mac-cyrillic"},
+    {20866, "koi8-r"},       {21866, "koi8-u"},      {10000, "mac-roman"},   {28591, "iso-8859-1"},
+    {28592, "iso-8859-2"},   {28593, "iso-8859-3"},  {28594, "iso-8859-4"},  {28595, "iso-8859-5"},
+    {28596, "iso-8859-6"},   {28597, "iso-8859-7"},  {28598, "iso-8859-8"},  {28599, "iso-8859-9"},
+    {28601, "iso-8859-11"},  {28603, "iso-8859-13"}, {28605, "iso-8859-15"}, {28606, "iso-8859-16"},
+    {10007, "mac-cyrillic"},
 };
 
 constexpr int page_count = int(sizeof recoding_code_pages / sizeof recoding_code_pages[0]);
@@ -75,7 +76,7 @@ int decode_bytes(std::int32_t code_page, const char* bytes, int length, char16_t
     return -1;
   const auto byte = static_cast<unsigned char>(bytes[0]);
   units[0] = byte < 0x80 ? char16_t(byte) : built_in[index]->units[byte - 0x80];
-  return 1;
+  return units[0] != 0 || byte == 0 ? 1 : -1;
 }
 
 // Converters disagree on whether a byte that a page leaves undefined reads as

@@ -8,13 +8,14 @@
 #include <vector>
 
 // Every code page of the console conversion table, MacRoman (10000) and
-// MacCyrillic (10007). ISO-8859-16 has no Windows code page; it takes 28606,
-// the number that would follow ISO-8859-15's.
+// MacCyrillic (10007). ISO-8859-11 (Thai) and ISO-8859-16 (South-East
+// European) have no Windows code page; they take the numbers that the other
+// ISO pages' scheme gives them, 28601 and 28606.
 inline constexpr std::int32_t recoding_code_pages[] = {
     437,   737,   775,   850,   852,   855,   857,   861,   862,   865,   866,
     874,   932,   936,   949,   950,   1250,  1251,  1252,  1253,  1254,  1255,
     1256,  1257,  1258,  20866, 21866, 28591, 28592, 28593, 28594, 28595, 28596,
-    28597, 28598, 28599, 28603, 28605, 28606, 10000, 10007,
+    28597, 28598, 28599, 28601, 28603, 28605, 28606, 10000, 10007,
 };
 
 bool is_recoding_code_page(std::int32_t code_page);
@@ -44,7 +45,8 @@ struct PageHoles {
 };
 
 // The units of the bytes 0x80 to 0xFF of a single-byte page that a platform
-// may not know (Windows has no ISO-8859-16).
+// may not know (Windows has no ISO-8859-11 or ISO-8859-16); 0 for a byte
+// that the page leaves undefined.
 struct BuiltInPage {
   std::int32_t code_page;
   char16_t units[128];

@@ -4,9 +4,7 @@
 #pragma once
 
 // Composes length units of text into NFC in place and gives the new length,
-// or -1 when it does not fit in capacity units (putting marks in their
-// canonical order can keep one that a precomposed character held: "ĉ" and
-// U+0323 become "c", U+0323, U+0302). Characters whose decomposition is not a
-// step of Unicode's canonical composition (singletons, composition
-// exclusions) and Hangul stay as they are.
+// or -1 when it does not fit in capacity units. Characters whose
+// decomposition is not a step of Unicode's canonical composition
+// (singletons, composition exclusions) and Hangul stay as they are.
 int compose_to_nfc(char16_t* text, int length, int capacity);

@@ -158,8 +158,8 @@ int decode_reading(const RecodeKind& kind, const unsigned char* bytes, int count
 }
 
 // A U+FFFD or "?" says only that a converter could not read some byte: a
-// reading that takes one for a byte must be the only reading without any
-// oddity, and the name must look misread apart from its substitutes.
+// reading that takes one for a byte must have no oddity, and the name must
+// look misread apart from its substitutes.
 bool substitution_holds(const char16_t* name, const char16_t* repair) {
   if (!is_clean(repair) || oddity_of(repair) != 0)
     return false;
@@ -227,6 +227,17 @@ const Candidate* chosen_of(const std::vector<Candidate>& candidates) {
   return best != nullptr && ties == 0 ? best : nullptr;
 }
 
+// A reading that takes a substitute for a byte must read clearly better than
+// every other: each clean one is at least two oddities worse. One oddity is
+// too little, as the rule sometimes finds one in a right name ("Đà Nẵng").
+bool stands_clear(const std::vector<Candidate>& candidates, const Candidate& chosen) {
+  for (const Candidate& other : candidates) {
+    if (&other != &chosen && other.clean && other.oddity < chosen.oddity + 2)
+      return false;
+  }
+  return true;
+}
+
 int undo_by_readings(const RecodeKind& kind, const char16_t* name, int length, char16_t* out,
                      int room) {
   const CodePageTable& read = code_page_table(kind.read);
@@ -240,6 +251,8 @@ int undo_by_readings(const RecodeKind& kind, const char16_t* name, int length, c
   const Candidate* chosen = chosen_of(candidates);
   if (chosen == nullptr || int(chosen->text.size()) > room ||
       (chosen->substituted && !substitution_holds(name, chosen->text.c_str())))
+    return -1;
+  if (chosen->substituted && !stands_clear(candidates, *chosen))
     return -1;
   chosen->text.copy(out, chosen->text.size());
   return int(chosen->text.size());

@@ -23,7 +23,8 @@ for each page, each byte's holes and every such display, from three sources:
 Python's codecs, glibc's iconv (through ctypes), and what Windows gave for
 each byte, as windows_bytes.exe prints it (tools/bytedisplays/windows_bytes.txt,
 made under Wine, whose tables follow Windows'). A page that Windows does not
-know (ISO-8859-16) gets a built-in table from the other two, which agree.
+know (ISO-8859-11, ISO-8859-16) gets a built-in table from the other two,
+which agree.
 
     tools/bytedisplays/bytedisplays.py > src/recoding/byte_displays.inc
 """
@@ -182,11 +183,12 @@ def survey(number, windows, iconv):
 
 
 def built_in_table(number, iconv):
+    """The units of the bytes 0x80 to 0xFF, 0 for an undefined one."""
     units = []
     for byte in range(0x80, 0x100):
         mine, theirs = python_decode(number, bytes([byte])), iconv.decode(number, bytes([byte]))
-        assert mine == theirs and defined(mine), (number, byte, mine, theirs)
-        units.append(ord(mine))
+        assert mine == theirs, (number, byte, mine, theirs)
+        units.append(ord(defined(mine)) if defined(mine) else 0)
     return units
 
 
