@@ -133,20 +133,19 @@ ReadingCount read_bytes_at_once(const CodePageTable& read, const char16_t* text,
   int written = 0;
   *substituted = false;
   for (int i = 0; i < length; ++i) {
-    std::uint16_t choices[2];
-    const int found = bytes_shown_as(read, text[i], choices, 2);
-    if (found == 0)
+    const std::uint16_t choice = only_bytes_shown_as(read, text[i]);
+    if (choice == 0)
       return ReadingCount::none;
-    if (found > 1)
+    if (choice == shown_as_several)
       return ReadingCount::several;
     if (is_substitute(text[i]) && !table_encodes(read, text[i]))
       *substituted = true;
-    const bool pair = choices[0] >= 0x200;
+    const bool pair = choice >= 0x200;
     if (written + (pair ? 2 : 1) > capacity)
       return ReadingCount::none;
     if (pair)
-      bytes[written++] = std::uint8_t(choices[0] >> 8);
-    bytes[written++] = std::uint8_t(choices[0] & 0xFF);
+      bytes[written++] = std::uint8_t(choice >> 8);
+    bytes[written++] = std::uint8_t(choice & 0xFF);
   }
   *count = written;
   return ReadingCount::one;

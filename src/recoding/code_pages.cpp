@@ -175,15 +175,30 @@ void add_displays(CodePageTable* table) {
       [](const ByteDisplay& a, const ByteDisplay& b) { return a.code_page < b.code_page; });
   table->displays = first;
   table->display_count = int(last - first);
-  if (first != last)
-    table->displayed.assign(0x10000 / 64, 0);
-  for (const ByteDisplay* display = first; display != last; ++display)
-    set_bit(table->displayed.data(), display->unit);
   std::memset(table->holes, 0, sizeof table->holes);
+  bool any_hole = false;
   for (const PageHoles& page : page_holes) {
-    if (page.code_page == table->code_page)
+    if (page.code_page == table->code_page) {
       std::memcpy(table->holes, page.bits, sizeof table->holes);
+      any_hole = !is_double_byte(table->code_page);
+    }
   }
+  table->displayed.assign(0x10000 / 64, 0);
+  bool any = false;
+  for (const ByteDisplay* display = first; display != last; ++display) {
+    // The unit of a byte that the platform leaves undefined is the unit of
+    // its value already.
+    if (lookup_encoding(*table, display->unit) != 0x100 + display->byte) {
+      set_bit(table->displayed.data(), display->unit);
+      any = true;
+    }
+  }
+  if (any_hole) {
+    set_bit(table->displayed.data(), u'\uFFFD');
+    set_bit(table->displayed.data(), u'?');
+  }
+  if (!any && !any_hole)
+    table->displayed.clear();
 }
 
 void build_table(CodePageTable* table) {
@@ -319,6 +334,15 @@ bool is_substitute(char16_t unit) {
   return unit == u'\uFFFD' || unit == u'?';
 }
 
+std::uint16_t only_bytes_shown_as(const CodePageTable& table, char16_t unit) {
+  if (!table.displayed.empty() && is_set(table.displayed.data(), unit)) {
+    std::uint16_t bytes[2];
+    const int count = bytes_shown_as(table, unit, bytes, 2);
+    return count == 0 ? 0 : count == 1 ? bytes[0] : shown_as_several;
+  }
+  return lookup_encoding(table, unit);
+}
+
 int bytes_shown_as(const CodePageTable& table, char16_t unit, std::uint16_t* out, int capacity) {
   int count = 0;
   auto add = [&](std::uint16_t bytes) {
@@ -328,7 +352,7 @@ int bytes_shown_as(const CodePageTable& table, char16_t unit, std::uint16_t* out
   const std::uint16_t own = lookup_encoding(table, unit);
   if (own != 0)
     add(own);
-  if (!table.displayed.empty() && is_set(table.displayed.data(), unit)) {
+  if (table.display_count > 0) {
     const ByteDisplay* end = table.displays + table.display_count;
     const ByteDisplay* display = std::lower_bound(
         table.displays, end, unit, [](const ByteDisplay& d, char16_t u) { return d.unit < u; });

@@ -63,9 +63,9 @@ struct CodePageTable {
   // The bytes that some converter leaves undefined, which a U+FFFD or "?"
   // of a misread name may stand for.
   std::uint64_t holes[4];
-  // The units that some converter shows a byte as, besides the unit that
-  // the table encodes to it, sorted by unit; and which units they are, a bit
-  // each, where the page has any.
+  // The units that some converter shows a byte as, sorted by unit; and, a
+  // bit each, the units that show a byte besides their own, where the page
+  // has any, and the substitutes where it has holes.
   const ByteDisplay* displays;
   int display_count;
   std::vector<std::uint64_t> displayed;
@@ -102,6 +102,12 @@ bool table_encodes(const CodePageTable& table, char16_t unit);
 // as the unit; a substitute (U+FFFD, "?") may also stand for any hole of a
 // single-byte page. Gives how many were written, at most capacity.
 int bytes_shown_as(const CodePageTable& table, char16_t unit, std::uint16_t* out, int capacity);
+
+// The unit's own bytes where it stands for nothing else, as
+// bytes_shown_as gives them; 0 where it stands for nothing, shown_as_several
+// where for more than one.
+inline constexpr std::uint16_t shown_as_several = 0xFFFF;
+std::uint16_t only_bytes_shown_as(const CodePageTable& table, char16_t unit);
 
 // The characters that converters put for a byte they cannot read.
 bool is_substitute(char16_t unit);

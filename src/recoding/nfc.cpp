@@ -72,6 +72,9 @@ void order_marks(std::vector<char16_t>* text) {
 }  // namespace
 
 int compose_to_nfc(char16_t* text, int length, int capacity) {
+  // Every mark and every second character of a step is U+0300 or above.
+  if (std::all_of(text, text + length, [](char16_t c) { return c < 0x300; }))
+    return length <= capacity ? length : -1;
   std::vector<char16_t> units;
   for (int i = 0; i < length; ++i)
     decompose_into(text[i], &units);
