@@ -10,10 +10,10 @@ not, each does its own thing:
 - Windows' MultiByteToWideChar, as applications call it (flags 0), gives a
   private-use character (ISO-8859-8's D7 reads as U+F7B5, CP1253's AA as
   U+F8F9) or the C1 control of the same value (CP1252's 81);
-- glibc's iconv and Python's codecs refuse the byte; programs built on them
-  then show U+FFFD (Python's "replace", GLib, browsers), or keep the byte as
-  an escape (Python's "surrogateescape", which a name written back on Linux
-  turns into the raw byte again);
+- glibc's iconv and Python's codecs refuse the byte; programs then show
+  U+FFFD (Python's "replace"; Java's and web browsers' decoders do the same),
+  or keep the byte as an escape (Python's "surrogateescape", which a name
+  written back on Linux turns into the raw byte again);
 - programs that take the page for Latin-1 with changes show the character of
   the same value ("×" for ISO-8859-8's D7, also the page's own byte AA).
 
