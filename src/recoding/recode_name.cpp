@@ -204,8 +204,9 @@ std::vector<Candidate> candidates_of(const RecodeKind& kind,
   return candidates;
 }
 
-// The reading of the units' own bytes, unless another is less odd; among
-// others, the least odd, which must be the only one that odd.
+// The reading of the units' own bytes, unless it is unclean or another is
+// less odd; among others, the least odd clean one, which must be the only
+// one that odd.
 const Candidate* chosen_of(const std::vector<Candidate>& candidates) {
   const Candidate* own = nullptr;
   const Candidate* best = nullptr;
@@ -222,7 +223,7 @@ const Candidate* chosen_of(const std::vector<Candidate>& candidates) {
       ++ties;
     }
   }
-  if (own != nullptr && (best == nullptr || own->oddity <= best->oddity))
+  if (own != nullptr && (best == nullptr || (own->clean && own->oddity <= best->oddity)))
     return own;
   return best != nullptr && ties == 0 ? best : nullptr;
 }
