@@ -279,16 +279,15 @@ void check_stopped_run(const RenameFailure& test, const Outcome& outcome, bool j
   }
 }
 
-// With -k Bsub is walked under its present name, and the pass of top after
-// the rename of A3 meets Bsub's report and error again.
+// With -k Bsub is walked under its present name and reported once: the pass
+// of top after the rename of A3 does not print its report and error again.
 void check_kept_going_run(const RenameFailure& test, const Outcome& outcome, bool journal,
                           const std::string& what) {
   const std::string refused =
       report("top", "Bsub", test.new_bsub) + "Error on rename! ErrNo:" + test.kept_going;
   EXPECT_EQ(outcome.out, "2 character mappings readed.\n============================\n" +
                              report("top", "A1", "a1") + refused + report("top/Bsub", "A", "a") +
-                             report("top", "A3", "a3") + refused +
-                             "3 entry fixed.\n1 entry failed.\n")
+                             report("top", "A3", "a3") + "3 entry fixed.\n1 entry failed.\n")
       << what;
   EXPECT_EQ(fixed_count, 3) << what;
   EXPECT_EQ(failed_count, 1) << what;

@@ -372,7 +372,7 @@ bool step_down(Walk& walk, Level& level, const char16_t* name) {
 
 // Handles the level's entry in hand as the pass meets it. What the entry
 // prints goes into the level's record when a later pass prints it again: the
-// report of a candidate left alone and its error.
+// report of a candidate whose path does not fit and its error.
 Step handle_entry(Walk& walk, Level& level) {
   const ListedEntry entry = level.listing.entries[level.index];
   if ((entry.attributes & attribute_device) != 0)
@@ -394,6 +394,10 @@ Step handle_entry(Walk& walk, Level& level) {
       return Step::stop;
     if (outcome == CandidateOutcome::left_alone)
       return Step::next;
+    // A failed entry is reported once: later passes, which do not try it
+    // again, print nothing for it.
+    if (outcome == CandidateOutcome::refused)
+      level.printed.text.resize(before);
   }
   if (!is_walked_into(entry.attributes, name) || !step_down(walk, level, name))
     return Step::next;

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,16 +22,17 @@ constexpr int work_capacity = new_name_capacity;
 enum class EntryOutcome { next, refused, left_alone, renamed, failed };
 
 // What the literal walk must remember across passes for the run's rules to
-// hold: a failed rename is never tried again but reported by every later
-// pass that reaches it, and a problem counts once however often it is
-// printed. The directories on the current path tell a loop.
+// hold: a failed rename is reported once and never tried again, so that a
+// later pass that reaches its entry prints nothing for it, and a problem
+// counts once however often it is printed. The directories on the current
+// path tell a loop.
 struct WalkedDirectory {
   bool known;
   DirectoryIdentity identity;
 };
 
 struct ReferenceMemory {
-  std::map<std::u16string, int> failed_renames;
+  std::set<std::u16string> failed_renames;
   std::set<std::u16string> problems;
   std::vector<WalkedDirectory> current_path;
 };
@@ -105,18 +105,13 @@ EntryOutcome fail_rename(const char16_t* directory, const char16_t* name, int er
   print_rename_error(error);
   if (settings.keep_going == 0)
     return EntryOutcome::failed;
-  memory.failed_renames[entry_path(directory, name)] = error;
+  memory.failed_renames.insert(entry_path(directory, name));
   ++failed_count;
   return EntryOutcome::refused;
 }
 
 EntryOutcome rename_candidate(const char16_t* directory, const char16_t* name,
                               const char16_t* new_name) {
-  const auto failed = memory.failed_renames.find(entry_path(directory, name));
-  if (failed != memory.failed_renames.end()) {
-    print_rename_error(failed->second);
-    return EntryOutcome::refused;
-  }
   if (!is_valid_entry_name(new_name))
     return fail_rename(directory, name, EINVAL);
   if (!name_settles(new_name)) {
@@ -160,7 +155,8 @@ EntryOutcome handle_entry(const char16_t* directory, const DirectoryEntry& entry
   if ((entry.attributes & attribute_device) != 0)
     return EntryOutcome::next;
   char16_t work[work_capacity];
-  if (is_candidate(entry.name, work)) {
+  const bool failed_before = memory.failed_renames.count(entry_path(directory, entry.name)) != 0;
+  if (!failed_before && is_candidate(entry.name, work)) {
     report_candidate(directory, entry.name, work);
     if (settings.apply_changes == 0) {
       ++would_fix_count;

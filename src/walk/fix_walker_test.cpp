@@ -356,7 +356,7 @@ TEST_F(FixWalker, ADirectoryAlreadyOnThePathIsNotEnteredAgain) {
   EXPECT_EQ(problem_count, 1);
 }
 
-TEST_F(FixWalker, KeepingGoingLeavesAFailedEntryAloneAndReportsItInEveryLaterPass) {
+TEST_F(FixWalker, KeepingGoingLeavesAFailedEntryAloneAndReportsItOnce) {
   struct Case {
     int error;
     std::string line;
@@ -378,8 +378,7 @@ TEST_F(FixWalker, KeepingGoingLeavesAFailedEntryAloneAndReportsItInEveryLaterPas
     EXPECT_EQ(walk(), 0);
     const std::string failed =
         std::string("\n").append(rename_report("top", "A1", "a1")) + test.line;
-    EXPECT_EQ(output, "." + failed + "\n" + rename_report("top", "A2", "a2") + "." + failed)
-        << test.error;
+    EXPECT_EQ(output, "." + failed + "\n" + rename_report("top", "A2", "a2") + ".") << test.error;
     EXPECT_EQ(fake_names(u"top"), (Names{u"A1", u"a2"}));
     EXPECT_EQ(failed_count, 1);
     EXPECT_EQ(fixed_count, 1);
@@ -388,7 +387,7 @@ TEST_F(FixWalker, KeepingGoingLeavesAFailedEntryAloneAndReportsItInEveryLaterPas
 }
 
 // The entries of a directory that cannot take its new name still get
-// theirs, and every later pass walks it again as it is.
+// theirs, and every later pass walks it again as it is, without its report.
 TEST_F(FixWalker, KeepingGoingWalksADirectoryWhoseRenameFailedUnderItsPresentName) {
   rules({"0,65=>0,97;"});
   settings.keep_going = 1;
@@ -404,7 +403,7 @@ TEST_F(FixWalker, KeepingGoingWalksADirectoryWhoseRenameFailedUnderItsPresentNam
       rename_report("top", "Asub", "asub") + "Error on rename! ErrNo:17 (Target file exists)\n";
   EXPECT_EQ(output, "top ...\n" + refused + "top/Asub ...\n" + rename_report("top/Asub", "A", "a") +
                         "top/Asub ...\n" + "top/asub ...\n" + rename_report("top", "A2", "a2") +
-                        "top ...\n" + refused + "top/Asub ...\n" + "top/asub ...\n");
+                        "top ...\n" + "top/Asub ...\n" + "top/asub ...\n");
   EXPECT_EQ(fake_names(u"top"), (Names{u"Asub", u"asub", u"B1", u"a2"}));
   EXPECT_EQ(fake_names(u"top/Asub"), (Names{u"a"}));
   EXPECT_EQ(failed_count, 1);
