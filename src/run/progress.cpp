@@ -79,6 +79,11 @@ void note_directory_walked() {
     refresh_if_due();
 }
 
+void note_walk_going_on() {
+  if (status.on_terminal && --status.notes_left == 0)
+    refresh_if_due();
+}
+
 int format_progress_line(char* text, int capacity, bool counts_renames,
                          std::int64_t elapsed_milliseconds) {
   const std::int64_t tenths = elapsed_milliseconds / 100;

@@ -22,6 +22,11 @@ extern WalkTally walk_tally;
 void note_entry_looked_at();
 void note_directory_walked();
 
+// Called by the fix walker for each entry that it handles once the listing
+// is read, renames included, which may go on long after the last entry was
+// looked at: redraws the line when it is due, counting nothing.
+void note_walk_going_on();
+
 // Starts the status line when -progress is set. With counts_renames the line
 // also shows the renames made (or that a dry run would make) and the
 // failures.

@@ -374,6 +374,7 @@ bool step_down(Walk& walk, Level& level, const char16_t* name) {
 // prints goes into the level's record when a later pass prints it again: the
 // report of a candidate whose path does not fit and its error.
 Step handle_entry(Walk& walk, Level& level) {
+  note_walk_going_on();
   const ListedEntry entry = level.listing.entries[level.index];
   if ((entry.attributes & attribute_device) != 0)
     return Step::next;

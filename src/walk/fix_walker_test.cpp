@@ -15,6 +15,7 @@
 #include "mapping/rule_index.h"
 #include "platform/fake_platform.h"
 #include "platform/platform.h"
+#include "run/progress.h"
 #include "run/settings.h"
 
 namespace {
@@ -456,6 +457,28 @@ TEST_F(FixWalker, EveryReportAndErrorIsOutBeforeTheNextRename) {
   fake.before_rename = [&] { pending.push_back(__fpending(stdout)); };
   EXPECT_EQ(walk(), 0);
   EXPECT_EQ(pending, (std::vector<std::size_t>{0, 0, 0}));
+}
+
+// A folder's renames come after its last entry was looked at; the status
+// line must still move with them.
+TEST_F(FixWalker, TheStatusLineIsRedrawnWhileRenamesGoOn) {
+  rules({"0,65=>0,97;"});
+  for (const char16_t* name : {u"A1", u"A2", u"A3"})
+    fake_add_file(u"top", name);
+  settings.progress_line = 1;
+  walk_tally = WalkTally{};
+  fake.error_is_terminal = true;
+  refresh_progress_at_every_note(true);
+  testing::internal::CaptureStderr();
+  start_progress(true);
+  EXPECT_EQ(walk(), 0);
+  finish_progress();
+  refresh_progress_at_every_note(false);
+  const std::string drawn = testing::internal::GetCapturedStderr();
+  for (const char* figures : {"3 entries, 1 directories, 1 renamed, 0 failed",
+                              "3 entries, 1 directories, 2 renamed, 0 failed",
+                              "3 entries, 1 directories, 3 renamed, 0 failed"})
+    EXPECT_NE(drawn.find(figures), std::string::npos) << figures << "\n" << drawn;
 }
 
 TEST(NameSettles, FindsFixedPointsAndCycles) {
