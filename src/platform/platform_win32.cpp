@@ -351,13 +351,53 @@ bool is_forbidden_in_name(char16_t unit) {
          unit == u':' || unit == u'"' || unit == u'|' || unit == u'?' || unit == u'*';
 }
 
+char16_t ascii_upper(char16_t unit) {
+  return unit >= u'a' && unit <= u'z' ? char16_t(unit - u'a' + u'A') : unit;
+}
+
+bool starts_as(const char16_t* name, const char16_t* upper, int length) {
+  for (int i = 0; i < length; ++i) {
+    if (ascii_upper(name[i]) != upper[i])
+      return false;
+  }
+  return true;
+}
+
+// The port digits, the superscripts among them, as Windows documents them.
+bool is_port_digit(char16_t unit) {
+  return (unit >= u'0' && unit <= u'9') || unit == u'\u00B9' || unit == u'\u00B2' ||
+         unit == u'\u00B3';
+}
+
+// Windows takes these names, in any case, for its devices in every
+// directory, also with an extension ("aux.txt", "COM¹.tar.gz") and with
+// blanks before the extension: a rename to one reaches the device, or fails
+// with a misleading error, instead of naming a file.
+bool is_device_name(const char16_t* name) {
+  int length = 0;
+  while (name[length] != 0 && name[length] != u'.')
+    ++length;
+  while (length > 0 && name[length - 1] == u' ')
+    --length;
+  if (length == 3) {
+    for (const char16_t* device : {u"CON", u"PRN", u"AUX", u"NUL"}) {
+      if (starts_as(name, device, 3))
+        return true;
+    }
+    return false;
+  }
+  return length == 4 && (starts_as(name, u"COM", 3) || starts_as(name, u"LPT", 3)) &&
+         is_port_digit(name[3]);
+}
+
 }  // namespace
 
 // Windows refuses these units in a name, but for ":", which names an
 // alternate data stream on NTFS, and it drops a final dot or blank: a rename
-// to such a name would make something other than the name asked for.
+// to such a name would make something other than the name asked for. The
+// names of its devices are no names of files either.
 bool is_valid_entry_name(const char16_t* name) {
-  if (name[0] == 0 || is_dot_name(name))
+  if (name[0] == 0 || is_dot_name(name) || is_device_name(name))
     return false;
   const char16_t* unit = name;
   for (; *unit != 0; ++unit) {
