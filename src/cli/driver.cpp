@@ -85,9 +85,13 @@ int run_fix(const ArgumentTexts& texts) {
   }
   char16_t wide_directory[wide_directory_size];
   argument_to_utf16(texts.directory_text, wide_directory, wide_directory_size);
+  char16_t journal_path[wide_directory_size];
+  argument_to_utf16(texts.log_path, journal_path, wide_directory_size);
+  keep_journal_in_place(texts.log_given ? journal_path : nullptr);
   start_progress(true);
   const std::int32_t result = fix_directory(wide_directory);
   finish_progress();
+  keep_journal_in_place(nullptr);
   const bool journal_kept = close_journal();
   if (result == walk_failed)
     return 1;

@@ -85,13 +85,17 @@ void fake_add_directory(const std::u16string& path) {
   std::u16string parent;
   std::u16string name;
   split_path(path, &parent, &name);
-  if (fake.directories.count(parent) != 0)
+  if (fake.directories.count(parent) != 0) {
     fake_add_file(parent, name, attribute_directory);
+    fake.directories[parent].entries.back().identity = directory.identity;
+  }
 }
 
 void fake_add_file(const std::u16string& directory, const std::u16string& name,
                    std::uint32_t attributes) {
-  fake.directories[directory].entries.push_back({name, attributes});
+  FakeEntry entry{name, attributes};
+  entry.identity = ++fake.last_identity;
+  fake.directories[directory].entries.push_back(entry);
 }
 
 std::vector<std::u16string> fake_names(const std::u16string& directory) {
@@ -289,6 +293,12 @@ LogFile* create_log_file(const char* path) {
     return nullptr;
   }
   fake.files[path];
+  char16_t wide_path[1024];
+  decode_name_bytes(path, int(std::strlen(path)), wide_path, 1024);
+  std::u16string directory, name;
+  split_path(wide_path, &directory, &name);
+  if (fake.directories.count(directory) != 0)
+    fake_add_file(directory, name);
   return new LogFile{path};
 }
 
@@ -320,6 +330,16 @@ bool entry_exists(const char16_t* path) {
   std::u16string directory, name;
   split_path(path, &directory, &name);
   return find_entry(directory, name) != nullptr;
+}
+
+bool entry_identity(const char16_t* path, DirectoryIdentity* identity) {
+  std::u16string directory, name;
+  split_path(path, &directory, &name);
+  const FakeEntry* entry = find_entry(directory, name);
+  if (entry == nullptr)
+    return false;
+  *identity = {0, entry->identity};
+  return true;
 }
 
 void current_directory(char16_t* out, int capacity) {

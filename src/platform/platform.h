@@ -75,8 +75,9 @@ bool directory_search_failed(const DirectorySearch* search);
 
 void close_directory_search(DirectorySearch* search);
 
-// What tells one directory apart from every other while the run lasts: the
-// same directory reached by two paths (a bind mount) has the same identity.
+// What tells one directory, or one file, apart from every other while the
+// run lasts: the same directory reached by two paths (a bind mount) has the
+// same identity, and a renamed entry keeps its own.
 struct DirectoryIdentity {
   std::uint64_t device;
   std::uint64_t node;
@@ -114,6 +115,10 @@ bool append_to_log_file(LogFile* file, const char* bytes, size_t length);
 // Closes the file, first asking the system to put its data on disk when
 // `sync` is true; false, with errno set, when that or the closing fails.
 bool close_log_file(LogFile* file, bool sync);
+
+// The identity of the entry that the path names, a symbolic link being the
+// link itself; false when it cannot be had.
+bool entry_identity(const char16_t* path, DirectoryIdentity* identity);
 
 // Whether an entry is listed under exactly the name that the path ends in;
 // a symbolic link counts as the entry it is, wherever it points.

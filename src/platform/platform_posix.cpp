@@ -486,6 +486,15 @@ bool entry_exists(const char16_t* path) {
   return path_to_bytes(path, bytes) && lstat(bytes, &status) == 0;
 }
 
+bool entry_identity(const char16_t* path, DirectoryIdentity* identity) {
+  char bytes[path_bytes_capacity];
+  struct stat status;
+  if (!path_to_bytes(path, bytes) || lstat(bytes, &status) != 0)
+    return false;
+  *identity = {std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)};
+  return true;
+}
+
 void current_directory(char16_t* out, int capacity) {
   char bytes[path_bytes_capacity];
   if (getcwd(bytes, sizeof bytes) == nullptr) {

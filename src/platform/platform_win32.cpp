@@ -450,6 +450,24 @@ bool entry_exists(const char16_t* path) {
   return listed_as_named(wide(path));
 }
 
+// The volume and the file index, which NTFS keeps for a file across renames.
+bool entry_identity(const char16_t* path, DirectoryIdentity* identity) {
+  std::wstring room;
+  const HANDLE handle = CreateFileW(
+      system_path(wide(path), &room), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    return false;
+  BY_HANDLE_FILE_INFORMATION information;
+  const bool known = GetFileInformationByHandle(handle, &information) != 0;
+  CloseHandle(handle);
+  if (!known)
+    return false;
+  identity->device = information.dwVolumeSerialNumber;
+  identity->node = std::uint64_t(information.nFileIndexHigh) << 32 | information.nFileIndexLow;
+  return true;
+}
+
 void current_directory(char16_t* out, int capacity) {
   const DWORD length = GetCurrentDirectoryW(DWORD(capacity), reinterpret_cast<wchar_t*>(out));
   if (length == 0 || length >= DWORD(capacity))

@@ -31,6 +31,14 @@
 
 namespace {
 
+struct RunJournal {
+  bool kept = false;
+  std::u16string name;
+  DirectoryIdentity identity{0, 0};
+};
+
+RunJournal run_journal;
+
 struct ListedEntry {
   std::size_t name_at;
   std::uint32_t attributes;
@@ -376,9 +384,9 @@ bool step_down(Walk& walk, Level& level, const char16_t* name) {
 Step handle_entry(Walk& walk, Level& level) {
   note_walk_going_on();
   const ListedEntry entry = level.listing.entries[level.index];
-  if ((entry.attributes & attribute_device) != 0)
-    return Step::next;
   const char16_t* name = level.listing.names.data() + entry.name_at;
+  if ((entry.attributes & attribute_device) != 0 || is_run_journal(walk.directory, name))
+    return Step::next;
   use_folder_decisions(&level.decisions);
   make_new_name(name, walk.new_name);
   if (!same_text(walk.new_name, name)) {
@@ -430,6 +438,31 @@ std::int32_t walk_levels(Walk& walk) {
 }
 
 }  // namespace
+
+void keep_journal_in_place(const char16_t* path) {
+  run_journal = RunJournal{};
+  if (path == nullptr)
+    return;
+  const char16_t* name = path;
+  for (const char16_t* unit = path; *unit != 0; ++unit) {
+    if (*unit == u'/' || (!names_are_bytes() && *unit == u'\\'))
+      name = unit + 1;
+  }
+  run_journal.name = name;
+  run_journal.kept = entry_identity(path, &run_journal.identity);
+}
+
+// The name is compared first, so that only an entry of the journal's name
+// costs a look at the file system.
+bool is_run_journal(const char16_t* directory, const char16_t* name) {
+  if (!run_journal.kept || run_journal.name != name)
+    return false;
+  char16_t path[path_capacity];
+  DirectoryIdentity identity;
+  return join_path(directory, name, path) && entry_identity(path, &identity) &&
+         identity.device == run_journal.identity.device &&
+         identity.node == run_journal.identity.node;
+}
 
 bool name_settles(const char16_t* name) {
   // Brent's cycle detection: the hare runs ahead by applying the rules, the

@@ -152,7 +152,7 @@ EntryOutcome descend(const char16_t* directory, const char16_t* name) {
 }
 
 EntryOutcome handle_entry(const char16_t* directory, const DirectoryEntry& entry) {
-  if ((entry.attributes & attribute_device) != 0)
+  if ((entry.attributes & attribute_device) != 0 || is_run_journal(directory, entry.name))
     return EntryOutcome::next;
   char16_t work[work_capacity];
   const bool failed_before = memory.failed_renames.count(entry_path(directory, entry.name)) != 0;
