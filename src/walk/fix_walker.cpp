@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console_text.h"
@@ -96,6 +97,13 @@ enum class CandidateOutcome { counted, refused, left_alone, renamed, stop };
 // The state of one walk, on the heap: the levels of the current path are a
 // stack of their own, so that the depth of a tree costs the C++ stack
 // nothing.
+// The renames made of the entry in hand, a name broken twice or more
+// taking one rename per layer, and its name before the first.
+struct Layers {
+  int renames = 0;
+  std::u16string first_name;
+};
+
 struct Walk {
   char16_t directory[path_capacity];
   char16_t old_path[path_capacity];
@@ -103,6 +111,7 @@ struct Walk {
   char16_t new_name[new_name_capacity];
   DirectoryEntry entry;
   std::vector<std::unique_ptr<Level>> levels;
+  Layers layers;
   // Only a real run starts passes again; a dry run keeps nothing.
   bool replays;
 };
@@ -378,11 +387,39 @@ bool step_down(Walk& walk, Level& level, const char16_t* name) {
   return true;
 }
 
+// A repair of several layers whose later layer failed is taken back to the
+// entry's name before the first, so that an entry is left either repaired or
+// as it was, and its renames no longer count as fixed, whether the way back
+// works or not. False when the journal cannot take the rename.
+bool roll_back_layers(Walk& walk, Level& level, const char16_t* name, const Layers& layers) {
+  fixed_count -= layers.renames;
+  const char16_t* first_name = layers.first_name.c_str();
+  put_text(nullptr, "Rename back: \"", name, "\" -> ");
+  put_text(nullptr, "\"", first_name, "\"\n");
+  // Both paths were built before, so they fit.
+  join_path(walk.directory, name, walk.old_path);
+  join_path(walk.directory, first_name, walk.new_path);
+  if (!journal_before_rename(walk.old_path, walk.new_path))
+    return false;
+  const int error = rename_entry(walk.old_path, walk.new_path);
+  if (error == 0) {
+    rename_listed(level.listing, level.index, first_name);
+  } else {
+    journal_rename_failed(walk.old_path, walk.new_path, error);
+    print_rename_error(error, nullptr);
+  }
+  std::fflush(stdout);
+  return true;
+}
+
 // Handles the level's entry in hand as the pass meets it. What the entry
 // prints goes into the level's record when a later pass prints it again: the
 // report of a candidate whose path does not fit and its error.
 Step handle_entry(Walk& walk, Level& level) {
   note_walk_going_on();
+  // Only a rename carries the entry's layers over to the pass after it,
+  // which meets the entry again.
+  Layers layers = std::exchange(walk.layers, Layers{});
   const ListedEntry entry = level.listing.entries[level.index];
   const char16_t* name = level.listing.names.data() + entry.name_at;
   if ((entry.attributes & attribute_device) != 0 || is_run_journal(walk.directory, name))
@@ -396,6 +433,9 @@ Step handle_entry(Walk& walk, Level& level) {
     if (outcome == CandidateOutcome::renamed) {
       // The next pass prints the entry's report anew, under its new name.
       level.printed.text.resize(before);
+      if (layers.renames++ == 0)
+        layers.first_name = name;
+      walk.layers = std::move(layers);
       rename_listed(level.listing, level.index, walk.new_name);
       return Step::renamed;
     }
@@ -403,10 +443,14 @@ Step handle_entry(Walk& walk, Level& level) {
       return Step::stop;
     if (outcome == CandidateOutcome::left_alone)
       return Step::next;
-    // A failed entry is reported once: later passes, which do not try it
-    // again, print nothing for it.
-    if (outcome == CandidateOutcome::refused)
+    if (outcome == CandidateOutcome::refused) {
+      // A failed entry is reported once: later passes, which do not try it
+      // again, print nothing for it.
       level.printed.text.resize(before);
+      if (layers.renames > 0 && !roll_back_layers(walk, level, name, layers))
+        return Step::stop;
+      name = level.listing.names.data() + level.listing.entries[level.index].name_at;
+    }
   }
   if (!is_walked_into(entry.attributes, name) || !step_down(walk, level, name))
     return Step::next;

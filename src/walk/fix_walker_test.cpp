@@ -459,6 +459,54 @@ TEST_F(FixWalker, EveryReportAndErrorIsOutBeforeTheNextRename) {
   EXPECT_EQ(pending, (std::vector<std::size_t>{0, 0, 0}));
 }
 
+// A name repaired one layer per rename whose last layer cannot be made goes
+// back to its name before the first with -k; it counts as failed, not fixed.
+// Without -k the run stops where the failure stands, as for any rename.
+TEST_F(FixWalker, ALayeredRepairThatCannotFinishIsTakenBack) {
+  struct Case {
+    const char* what;
+    bool keep_going;
+    std::vector<FakeFailure> failures;
+    std::string end;
+    Names names;
+    std::int32_t fixed;
+  };
+  const std::string clash = "Error on rename! ErrNo:17 (Target file exists)";
+  const std::string back = "Rename back: \"dB\" -> \"dA\"\n";
+  // The run goes on after the directory with -k: xA becomes yB, then yC.
+  const Case cases[] = {
+      {"taken back", true, {}, clash + "\n" + back + "top/dA ...\n", {u"dA", u"dC", u"yC"}, 2},
+      {"way back refused",
+       true,
+       {{FakeOperation::rename, 3, EACCES}},
+       clash + "\n" + back + "Error on rename! ErrNo:13 " + std::strerror(EACCES) + "\n" +
+           "top/dB ...\n",
+       {u"dB", u"dC", u"yC"},
+       2},
+      {"stopped", false, {}, clash, {u"dB", u"dC", u"xA"}, 1},
+  };
+  for (const Case& test : cases) {
+    SetUp();
+    rules({"0,65=>0,66;", "0,66=>0,67;", "0,120=>0,121;"});  // A -> B -> C, x -> y
+    settings.keep_going = test.keep_going ? 1 : 0;
+    settings.recursive = 1;
+    settings.verbosity = 1;
+    fake_add_directory(u"top/dA");
+    fake_add_directory(u"top/dC");
+    fake_add_file(u"top", u"xA");
+    fake.failures = test.failures;
+    EXPECT_EQ(walk(), test.keep_going ? 0 : walk_failed) << test.what;
+    const std::string start = "top ...\n" + rename_report("top", "dA", "dB") + "top ...\n" +
+                              rename_report("top", "dB", "dC");
+    EXPECT_EQ(output.substr(0, start.size() + test.end.size()), start + test.end) << test.what;
+    EXPECT_EQ(output.find("Rename back", start.size() + test.end.size()), std::string::npos);
+    EXPECT_EQ(fixed_count, test.fixed) << test.what;
+    EXPECT_EQ(failed_count, test.keep_going ? 1 : 0) << test.what;
+    EXPECT_EQ(fake_names(u"top"), test.names) << test.what;
+    clear_mappings();
+  }
+}
+
 // A folder's renames come after its last entry was looked at; the status
 // line must still move with them.
 TEST_F(FixWalker, TheStatusLineIsRedrawnWhileRenamesGoOn) {
