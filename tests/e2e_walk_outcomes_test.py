@@ -1,6 +1,7 @@
 """End-to-end tests of what a fix run leaves and says where a repair cannot go
-as planned: a name repaired in layers whose last layer clashes, and the run's
-own journal inside the walked tree."""
+as planned: the warnings of a dry run whose renames would find their new
+names taken, a name repaired in layers whose last layer clashes, and the
+run's own journal inside the walked tree."""
 
 import os
 import shutil
@@ -8,13 +9,53 @@ import unittest
 
 from e2e_journal_test import (BROKEN, DOUBLE_E, TWICE_BROKEN, TWICE_MAP, JournalTree,
                                made_renames, read_journal)
-from e2e_test import RULES_LINE, counted, rename_lines
+from e2e_test import LINUX, RULES_LINE, counted, rename_lines
 
 CLASH = b"Error on rename! ErrNo:17 (Target file exists)"
 # "í" written as UTF-8, read as Windows-1252 twice: its first layer holds a
 # soft hyphen, "Ã\u00ad".
 SOFT_TWICE = "\u00c3\u0192\u00c2\u00ad"
 SOFT_ONCE = "\u00c3\u00ad"
+
+
+def taken(path, name):
+    return f'Warning, the new name is taken: "{path}" -> "{name}"\n'.encode()
+
+
+class DryRunClashes(JournalTree):
+    def test_a_planned_rename_onto_a_taken_name_is_warned_of(self):
+        self.make("photos/caf\u00e9.jpg", f"photos/caf{BROKEN}.jpg")
+        self.write_map(DOUBLE_E)
+        result = self.run_tool("fix", "-d", "-map=map.txt", "photos")
+        self.assertRun(result, 0, counted(1)
+                       + rename_lines("photos", f"caf{BROKEN}.jpg", "caf\u00e9.jpg")
+                       + b"0 entry fixed.\nYou would fix 1 entry.\n",
+                       taken(f"photos/caf{BROKEN}.jpg", "caf\u00e9.jpg")
+                       + b"Warning, 1 planned rename would fail: its new name is taken.\n")
+
+    def test_the_warnings_name_the_renames_that_the_real_run_cannot_make(self):
+        # Two names that repair to one, a name whose repair differs only in
+        # case from another's, and one that is free.
+        self.make(f"top/a{BROKEN}", "top/ae\u0301", f"top/Caf{BROKEN}", "top/caf\u00e9",
+                  f"top/free{BROKEN}", directories=[f"top/d{BROKEN}/x"])
+        self.write_map(DOUBLE_E, "0,101,3,1=>0,233;")
+        dry = self.run_tool("fix", "-r", "-d", "-map=map.txt", "top")
+        self.assertEqual(dry.status, 0, dry.err)
+        warnings = dry.err.split(b"\n")[:-2]
+        # On Windows the folder ignores case, on Linux it does not.
+        expected = 1 if LINUX else 2
+        self.assertEqual(len(warnings), expected, dry.err)
+        self.assertTrue(dry.err.endswith(
+            b"Warning, 1 planned rename would fail: its new name is taken.\n" if LINUX else
+            b"Warning, 2 planned renames would fail: their new names are taken.\n"), dry.err)
+        real = self.run_tool("fix", "-r", "-k", "-map=map.txt", "top")
+        self.assertTrue(real.out.endswith(f"{expected} entry failed.\n".encode()), real.out)
+        for warning in warnings:
+            path, _, name = warning[len(b'Warning, the new name is taken: "'):-1].partition(
+                b'" -> "')
+            directory, _, old = path.rpartition(b"/")
+            self.assertIn(rename_lines(directory.decode(), old.decode(), name.decode())
+                          + b"Error on rename! ErrNo:17", real.out)
 
 
 class LayeredRepair(JournalTree):

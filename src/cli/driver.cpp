@@ -46,6 +46,17 @@ void print_fix_counters() {
   // With -k the line is always there, so that scripts can count on it.
   if (settings.keep_going != 0)
     std::printf("%d entry failed.\n", failed_count);
+  // Standard output stays as it is: the warnings go to standard error.
+  if (clash_count > 0) {
+    std::fflush(stdout);
+    if (clash_count == 1) {
+      std::fputs("Warning, 1 planned rename would fail: its new name is taken.\n", stderr);
+    } else {
+      std::fprintf(stderr, "Warning, %d planned renames would fail: their new names are taken.\n",
+                   clash_count);
+    }
+    std::fflush(stderr);
+  }
 }
 
 int run_detect(const ArgumentTexts& texts) {

@@ -332,6 +332,20 @@ bool entry_exists(const char16_t* path) {
   return find_entry(directory, name) != nullptr;
 }
 
+bool directory_ignores_case(const char16_t* directory, const char16_t* name) {
+  fake.case_probes.push_back(std::u16string(directory) + u"/" + (name == nullptr ? u"" : name));
+  return fake.names_ignore_case;
+}
+
+void fold_name_case(const char16_t* name, char16_t* out, int capacity) {
+  int length = 0;
+  for (; name[length] != 0 && length < capacity - 1; ++length) {
+    const char16_t unit = name[length];
+    out[length] = unit >= u'a' && unit <= u'z' ? char16_t(unit - u'a' + u'A') : unit;
+  }
+  out[length] = 0;
+}
+
 bool entry_identity(const char16_t* path, DirectoryIdentity* identity) {
   std::u16string directory, name;
   split_path(path, &directory, &name);

@@ -68,6 +68,11 @@ struct FakeFileSystem {
   std::vector<std::string> writes;
   // Whether names are byte strings, as on Linux, or UTF-16, as on Windows.
   bool names_are_bytes = true;
+  // Whether directories find names under other cases of their ASCII
+  // letters, as on NTFS; fold_name_case folds ASCII letters alone.
+  bool names_ignore_case = false;
+  // The directories that directory_ignores_case was asked about.
+  std::vector<std::u16string> case_probes;
 };
 
 extern FakeFileSystem fake;

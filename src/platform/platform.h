@@ -116,6 +116,18 @@ bool append_to_log_file(LogFile* file, const char* bytes, size_t length);
 // `sync` is true; false, with errno set, when that or the closing fails.
 bool close_log_file(LogFile* file, bool sync);
 
+// Whether the directory finds its entry `name` under other cases of its
+// letters too, as NTFS and FAT do: looked up with the case of every ASCII
+// letter of the name turned. With a null name, or one without an ASCII
+// letter, the platform's own file system answers: on Windows NTFS, which
+// ignores case, on Linux one that does not.
+bool directory_ignores_case(const char16_t* directory, const char16_t* name);
+
+// Writes into out (capacity units with the terminator) the name with its
+// letters folded as a file system that ignores case folds them, so that two
+// names that it takes for one fold alike.
+void fold_name_case(const char16_t* name, char16_t* out, int capacity);
+
 // The identity of the entry that the path names, a symbolic link being the
 // link itself; false when it cannot be had.
 bool entry_identity(const char16_t* path, DirectoryIdentity* identity);

@@ -450,6 +450,46 @@ bool entry_exists(const char16_t* path) {
   return listed_as_named(wide(path));
 }
 
+// The entry is looked up under the name with its ASCII letters' case turned:
+// found under its own name, the directory ignores case.
+bool directory_ignores_case(const char16_t* directory, const char16_t* name) {
+  if (name == nullptr)
+    return true;
+  std::wstring turned(wide(name));
+  bool letters = false;
+  for (wchar_t& unit : turned) {
+    const wchar_t before = unit;
+    if (unit >= L'a' && unit <= L'z')
+      unit = wchar_t(unit - L'a' + L'A');
+    else if (unit >= L'A' && unit <= L'Z')
+      unit = wchar_t(unit - L'A' + L'a');
+    letters = letters || unit != before;
+  }
+  if (!letters)
+    return true;
+  const std::wstring path = std::wstring(wide(directory)) + L"/" + turned;
+  WIN32_FIND_DATAW data;
+  std::wstring room;
+  const HANDLE handle = FindFirstFileExW(system_path(path.c_str(), &room), FindExInfoStandard,
+                                         &data, FindExSearchNameMatch, nullptr, 0);
+  if (handle == INVALID_HANDLE_VALUE)
+    return false;
+  FindClose(handle);
+  return std::wcscmp(data.cFileName, wide(name)) == 0;
+}
+
+// The invariant upper case, which NTFS's table of upper cases follows.
+void fold_name_case(const char16_t* name, char16_t* out, int capacity) {
+  const int written = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide(name), -1,
+                                    reinterpret_cast<wchar_t*>(out), capacity, nullptr, nullptr, 0);
+  if (written > 0)
+    return;
+  int length = 0;
+  for (; name[length] != 0 && length < capacity - 1; ++length)
+    out[length] = name[length];
+  out[length] = 0;
+}
+
 // The volume and the file index, which NTFS keeps for a file across renames.
 bool entry_identity(const char16_t* path, DirectoryIdentity* identity) {
   std::wstring room;

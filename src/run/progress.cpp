@@ -131,6 +131,11 @@ void hide_progress_line() {
     erase();
 }
 
+void hide_progress_line_before_error() {
+  if (status.visible)
+    erase();
+}
+
 void finish_progress() {
   if (!status.started)
     return;

@@ -37,6 +37,10 @@ void start_progress(bool counts_renames);
 // refresh.
 void hide_progress_line();
 
+// Takes the status line off the screen before a message goes to standard
+// error, whatever standard output is.
+void hide_progress_line_before_error();
+
 // Ends the status line, if one is shown, at the end of the run.
 void finish_progress();
 

@@ -30,6 +30,10 @@ extern std::int32_t fixed_count;
 extern std::int32_t would_fix_count;
 // Entries whose rename failed or was refused in a run that keeps going.
 extern std::int32_t failed_count;
+// Renames of a dry run that the real run would find taken: by an entry, by
+// an earlier planned rename, or by a name that differs only in case where
+// the directory ignores case.
+extern std::int32_t clash_count;
 // Directories that could not be read, paths that did not fit and the like:
 // whatever the walkers reported and passed over.
 extern std::int32_t problem_count;

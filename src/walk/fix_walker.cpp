@@ -14,7 +14,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +74,15 @@ struct WalkedDirectory {
   DirectoryIdentity identity;
 };
 
+// In a dry run, the names of a directory as its planned renames would leave
+// them, so that a planned rename that would find its new name taken is told.
+struct PlannedNames {
+  std::set<std::u16string> names;
+  // Where the directory ignores case: how many names fold to each folded one.
+  bool ignores_case = false;
+  std::map<std::u16string, int> folded;
+};
+
 // A directory on the current path: its listing, the entry in hand, and what
 // a new pass of it prints up to that entry (which is, once it is done, what
 // a later walk of it prints).
@@ -85,6 +96,8 @@ struct Level {
   std::size_t index = 0;
   int path_length = 0;
   WalkedDirectory walked{false, {0, 0}};
+  // Made at a dry run's first candidate in the directory.
+  std::unique_ptr<PlannedNames> planned;
 };
 
 enum class Step { next, renamed, descend, stop };
@@ -233,11 +246,117 @@ CandidateOutcome rename_step(Walk& walk, const char16_t* name, std::string* keep
   return CandidateOutcome::renamed;
 }
 
-CandidateOutcome handle_candidate(Walk& walk, const char* shown_directory, const char16_t* name,
+std::u16string folded(const char16_t* name) {
+  char16_t out[new_name_capacity];
+  fold_name_case(name, out, new_name_capacity);
+  return out;
+}
+
+bool has_ascii_letter(const char16_t* name) {
+  for (; *name != 0; ++name) {
+    if ((*name >= u'a' && *name <= u'z') || (*name >= u'A' && *name <= u'Z'))
+      return true;
+  }
+  return false;
+}
+
+// Whether the directory ignores case is asked of the directory itself,
+// through one of its names that has a letter to turn.
+PlannedNames& planned_names(const Walk& walk, Level& level) {
+  if (level.planned != nullptr)
+    return *level.planned;
+  level.planned = std::make_unique<PlannedNames>();
+  PlannedNames& planned = *level.planned;
+  const char16_t* probe = nullptr;
+  for (const ListedEntry& entry : level.listing.entries) {
+    const char16_t* name = level.listing.names.data() + entry.name_at;
+    if (is_dot_name(name))
+      continue;
+    planned.names.insert(name);
+    if (probe == nullptr && has_ascii_letter(name))
+      probe = name;
+  }
+  planned.ignores_case = directory_ignores_case(walk.directory, probe);
+  if (planned.ignores_case) {
+    for (const std::u16string& name : planned.names)
+      ++planned.folded[folded(name.c_str())];
+  }
+  return planned;
+}
+
+// A rename that changes only the case of a name does not take it from
+// another entry.
+bool is_taken(const PlannedNames& planned, const char16_t* from, const char16_t* to) {
+  if (planned.names.count(to) != 0)
+    return true;
+  if (!planned.ignores_case)
+    return false;
+  const std::u16string key = folded(to);
+  const auto found = planned.folded.find(key);
+  const int count = found == planned.folded.end() ? 0 : found->second;
+  return count - (folded(from) == key ? 1 : 0) > 0;
+}
+
+void move_planned(PlannedNames& planned, const char16_t* from, const char16_t* to) {
+  planned.names.erase(from);
+  planned.names.insert(to);
+  if (!planned.ignores_case)
+    return;
+  const auto found = planned.folded.find(folded(from));
+  if (found != planned.folded.end() && --found->second == 0)
+    planned.folded.erase(found);
+  ++planned.folded[folded(to)];
+}
+
+// Standard output first, so that the two streams keep their order where they
+// go to one place.
+void print_clash_warning(const Walk& walk, const char16_t* name, const char16_t* taken) {
+  char16_t path[path_capacity];
+  join_path_for_display(walk.directory, name, path);
+  char shown_path[console_buffer_size];
+  char shown_name[console_buffer_size];
+  encode_for_console(path, shown_path);
+  encode_for_console(taken, shown_name);
+  std::fflush(stdout);
+  hide_progress_line_before_error();
+  std::fprintf(stderr, "Warning, the new name is taken: \"%s\" -> \"%s\"\n", shown_path,
+               shown_name);
+  std::fflush(stderr);
+}
+
+// Longer chains of new names than this are not followed.
+constexpr int planned_layer_limit = 64;
+
+// Follows a planned rename through the layers that the real run would make
+// of the name one after another, and warns when one of them would find its
+// new name taken. The entry then keeps its name, as -k leaves it.
+void warn_if_taken(Walk& walk, Level& level, const char16_t* name) {
+  PlannedNames& planned = planned_names(walk, level);
+  char16_t from[new_name_capacity];
+  char16_t to[new_name_capacity];
+  copy_text(name, from);
+  copy_text(walk.new_name, to);
+  for (int layer = 0; layer < planned_layer_limit && !same_text(from, to); ++layer) {
+    if (!is_valid_entry_name(to))
+      break;
+    if (is_taken(planned, from, to)) {
+      print_clash_warning(walk, name, to);
+      ++clash_count;
+      move_planned(planned, from, name);
+      return;
+    }
+    move_planned(planned, from, to);
+    copy_text(to, from);
+    make_new_name(from, to);
+  }
+}
+
+CandidateOutcome handle_candidate(Walk& walk, Level& level, const char16_t* name,
                                   std::string* keep) {
-  report_candidate(walk, shown_directory, name, keep);
+  report_candidate(walk, level.shown, name, keep);
   if (settings.apply_changes == 0) {
     ++would_fix_count;
+    warn_if_taken(walk, level, name);
     return journal_planned_rename(walk.directory, name, walk.new_name) ? CandidateOutcome::counted
                                                                        : CandidateOutcome::stop;
   }
@@ -428,8 +547,7 @@ Step handle_entry(Walk& walk, Level& level) {
   make_new_name(name, walk.new_name);
   if (!same_text(walk.new_name, name)) {
     const std::size_t before = level.printed.text.size();
-    const CandidateOutcome outcome =
-        handle_candidate(walk, level.shown, name, kept_text(walk, level));
+    const CandidateOutcome outcome = handle_candidate(walk, level, name, kept_text(walk, level));
     if (outcome == CandidateOutcome::renamed) {
       // The next pass prints the entry's report anew, under its new name.
       level.printed.text.resize(before);

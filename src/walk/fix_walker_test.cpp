@@ -459,6 +459,60 @@ TEST_F(FixWalker, EveryReportAndErrorIsOutBeforeTheNextRename) {
   EXPECT_EQ(pending, (std::vector<std::size_t>{0, 0, 0}));
 }
 
+// A dry run tells on standard error which planned rename the real run
+// would find taken, following the names as the renames before it leave
+// them; its standard output stays as it was.
+TEST_F(FixWalker, ADryRunWarnsOfEveryPlannedRenameWhoseNewNameIsTaken) {
+  struct Case {
+    const char* what;
+    Names names;
+    bool ignores_case;
+    std::vector<std::string> taken;
+  };
+  // A -> a, B -> a, C -> D -> E, G -> g.
+  const Case cases[] = {
+      {"by an entry", {u"xA", u"xa", u"yA"}, false, {"top/xA\" -> \"xa"}},
+      {"by an earlier planned rename", {u"xA", u"xB"}, false, {"top/xB\" -> \"xa"}},
+      {"not by a name that an earlier rename frees", {u"xC", u"xA"}, false, {}},
+      {"by a name that a later rename frees", {u"xA", u"xa", u"xaC"}, false, {"top/xA\" -> \"xa"}},
+      {"by a later layer", {u"xC", u"xE"}, false, {"top/xC\" -> \"xE"}},
+      {"by a name that differs in case", {u"Xg", u"xG"}, true, {"top/xG\" -> \"xg"}},
+      {"where case counts", {u"Xg", u"xG"}, false, {}},
+      {"not by the entry itself", {u"xG"}, true, {}},
+  };
+  for (const Case& test : cases) {
+    SetUp();
+    rules({"0,65=>0,97;", "0,66=>0,97;", "0,67=>0,68;", "0,68=>0,69;", "0,71=>0,103;"});
+    settings.apply_changes = 0;
+    fake.names_ignore_case = test.ignores_case;
+    for (const std::u16string& name : test.names)
+      fake_add_file(u"top", name);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(walk(), 0) << test.what;
+    const std::string warned = testing::internal::GetCapturedStderr();
+    std::string expected;
+    for (const std::string& taken : test.taken)
+      expected += "Warning, the new name is taken: \"" + taken + "\"\n";
+    EXPECT_EQ(warned, expected) << test.what;
+    EXPECT_EQ(clash_count, std::int32_t(test.taken.size())) << test.what;
+    EXPECT_EQ(output.find("Warning"), std::string::npos) << test.what;
+    EXPECT_EQ(fake.case_probes.size(), 1u) << test.what;
+    clear_mappings();
+  }
+}
+
+TEST_F(FixWalker, ARealRunAsksNothingOfTheDirectoryBeforeItsRenames) {
+  rules({"0,65=>0,97;"});
+  fake_add_file(u"top", u"xA");
+  fake_add_file(u"top", u"xa");
+  settings.keep_going = 1;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(walk(), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(fake.case_probes.empty());
+  EXPECT_EQ(clash_count, 0);
+}
+
 // A name repaired one layer per rename whose last layer cannot be made goes
 // back to its name before the first with -k; it counts as failed, not fixed.
 // Without -k the run stops where the failure stands, as for any rename.
