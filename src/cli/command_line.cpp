@@ -40,7 +40,8 @@ constexpr Flag flags[] = {
     {"-d", &Settings::apply_changes, 0},
     {"-r", &Settings::recursive, 1},
     {"-dots", &Settings::progress_dots, 1},
-    {"-progress", &Settings::progress_line, 1},
+    {"-progress", &Settings::progress_line, progress_on},
+    {"-progress=off", &Settings::progress_line, progress_off},
     {"-k", &Settings::keep_going, 1},
 };
 

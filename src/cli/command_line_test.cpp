@@ -84,8 +84,11 @@ TEST(ScanArguments, SwitchesSetTheirFieldsAndTheLastOneWins) {
   EXPECT_EQ(result.settings.apply_changes, 0);
   EXPECT_EQ(result.settings.recursive, 1);
   EXPECT_EQ(result.settings.progress_dots, 1);
-  EXPECT_EQ(result.settings.progress_line, 1);
-  EXPECT_EQ(scan({"fix"}).settings.progress_line, 0);
+  EXPECT_EQ(result.settings.progress_line, progress_on);
+  EXPECT_EQ(scan({"fix"}).settings.progress_line, progress_on_terminal);
+  EXPECT_EQ(scan({"-progress", "-progress=off"}).settings.progress_line, progress_off);
+  EXPECT_EQ(scan({"-progress=off", "-progress"}).settings.progress_line, progress_on);
+  EXPECT_EQ(scan({"-progress=on"}).result.outcome, ScanOutcome::unknown_switch);
   EXPECT_STREQ(result.texts.command_word, "fix");
   EXPECT_STREQ(result.texts.directory_text, "dir");
   EXPECT_EQ(scan({"-v", "-vv"}).settings.verbosity, 2);

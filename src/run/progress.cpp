@@ -112,8 +112,11 @@ void refresh_progress_at_every_note(bool every_note) {
   refresh_at_every_note = every_note;
 }
 
+// Unasked for, the line is drawn only where someone watches it.
 void start_progress(bool counts_renames) {
-  if (settings.progress_line == 0)
+  if (settings.progress_line == progress_off)
+    return;
+  if (settings.progress_line == progress_on_terminal && !standard_error_is_terminal())
     return;
   status = StatusLine{};
   status.started = true;

@@ -6,7 +6,8 @@
 // finishes it after. On a terminal the line is redrawn in place, at most ten
 // times a second, and cleared at the end; anywhere else (a log file, a pipe)
 // nothing is written during the walk and the final figures are written once,
-// as one line, when it ends.
+// as one line, when it ends. Without -progress the line is there on a
+// terminal all the same, and nowhere else; -progress=off takes it away.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +28,9 @@ void note_directory_walked();
 // looked at: redraws the line when it is due, counting nothing.
 void note_walk_going_on();
 
-// Starts the status line when -progress is set. With counts_renames the line
-// also shows the renames made (or that a dry run would make) and the
+// Starts the status line when -progress is set, or, without -progress or
+// -progress=off, when standard error is a terminal. With counts_renames the
+// line also shows the renames made (or that a dry run would make) and the
 // failures.
 void start_progress(bool counts_renames);
 
