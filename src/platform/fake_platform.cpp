@@ -13,7 +13,7 @@
 FakeFileSystem fake;
 
 const char platform_line_end[] = "\n";
-const char platform_shell_quote = '\'';
+const PastingShell platform_shell = PastingShell::posix;
 
 namespace {
 
@@ -357,7 +357,7 @@ bool entry_identity(const char16_t* path, DirectoryIdentity* identity) {
 }
 
 void current_directory(char16_t* out, int capacity) {
-  const std::u16string_view directory = u"/fake/work";
+  const std::u16string_view directory = fake.working_directory;
   const size_t length = std::min(directory.size(), size_t(capacity - 1));
   directory.copy(out, length);
   out[length] = 0;

@@ -66,6 +66,8 @@ struct FakeFileSystem {
   // directory of the tree is also an entry of it.
   std::map<std::string, std::string> files;
   std::vector<std::string> writes;
+  // What current_directory gives.
+  std::u16string working_directory = u"/fake/work";
   // Whether names are byte strings, as on Linux, or UTF-16, as on Windows.
   bool names_are_bytes = true;
   // Whether directories find names under other cases of their ASCII

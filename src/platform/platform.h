@@ -31,10 +31,11 @@ struct DirectorySearch;
 // writes '\n', and a text-mode stream turns it into this.
 extern const char platform_line_end[];
 
-// The quote that the platform's shell takes an argument in literally: the
-// single quote of a POSIX shell, the double quote of the Windows console,
-// where no name can hold one.
-extern const char platform_shell_quote;
+// The shell that the commands printed for pasting are written for: a POSIX
+// shell on Linux, PowerShell on Windows; in the single quotes of both
+// nothing is expanded.
+enum class PastingShell { posix, powershell };
+extern const PastingShell platform_shell;
 
 void set_console_output_code_page(std::int32_t code_page);
 

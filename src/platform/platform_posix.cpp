@@ -21,7 +21,7 @@
 #include "platform/utf8_names.h"
 
 const char platform_line_end[] = "\n";
-const char platform_shell_quote = '\'';
+const PastingShell platform_shell = PastingShell::posix;
 
 namespace {
 

@@ -24,7 +24,7 @@ int _dowildcard = -1;
 
 // Text-mode streams turn each '\n' into CR LF.
 const char platform_line_end[] = "\r\n";
-const char platform_shell_quote = '"';
+const PastingShell platform_shell = PastingShell::powershell;
 
 namespace {
 
