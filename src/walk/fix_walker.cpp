@@ -14,10 +14,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <deque>
 #include <memory>
-#include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -77,10 +79,12 @@ struct WalkedDirectory {
 // In a dry run, the names of a directory as its planned renames would leave
 // them, so that a planned rename that would find its new name taken is told.
 struct PlannedNames {
-  std::set<std::u16string> names;
+  // Views of the listing's names and of the new names kept below.
+  std::unordered_set<std::u16string_view> names;
+  std::deque<std::u16string> new_names;
   // Where the directory ignores case: how many names fold to each folded one.
   bool ignores_case = false;
-  std::map<std::u16string, int> folded;
+  std::unordered_map<std::u16string, int> folded;
 };
 
 // A directory on the current path: its listing, the entry in hand, and what
@@ -267,6 +271,7 @@ PlannedNames& planned_names(const Walk& walk, Level& level) {
     return *level.planned;
   level.planned = std::make_unique<PlannedNames>();
   PlannedNames& planned = *level.planned;
+  planned.names.reserve(level.listing.entries.size());
   const char16_t* probe = nullptr;
   for (const ListedEntry& entry : level.listing.entries) {
     const char16_t* name = level.listing.names.data() + entry.name_at;
@@ -278,8 +283,8 @@ PlannedNames& planned_names(const Walk& walk, Level& level) {
   }
   planned.ignores_case = directory_ignores_case(walk.directory, probe);
   if (planned.ignores_case) {
-    for (const std::u16string& name : planned.names)
-      ++planned.folded[folded(name.c_str())];
+    for (const std::u16string_view name : planned.names)
+      ++planned.folded[folded(name.data())];
   }
   return planned;
 }
@@ -299,7 +304,8 @@ bool is_taken(const PlannedNames& planned, const char16_t* from, const char16_t*
 
 void move_planned(PlannedNames& planned, const char16_t* from, const char16_t* to) {
   planned.names.erase(from);
-  planned.names.insert(to);
+  if (planned.names.count(to) == 0)
+    planned.names.insert(planned.new_names.emplace_back(to));
   if (!planned.ignores_case)
     return;
   const auto found = planned.folded.find(folded(from));
