@@ -14,12 +14,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -33,6 +29,7 @@
 #include "run/progress.h"
 #include "run/settings.h"
 #include "walk/new_name.h"
+#include "walk/planned_renames.h"
 
 namespace {
 
@@ -76,17 +73,6 @@ struct WalkedDirectory {
   DirectoryIdentity identity;
 };
 
-// In a dry run, the names of a directory as its planned renames would leave
-// them, so that a planned rename that would find its new name taken is told.
-struct PlannedNames {
-  // Views of the listing's names and of the new names kept below.
-  std::unordered_set<std::u16string_view> names;
-  std::deque<std::u16string> new_names;
-  // Where the directory ignores case: how many names fold to each folded one.
-  bool ignores_case = false;
-  std::unordered_map<std::u16string, int> folded;
-};
-
 // A directory on the current path: its listing, the entry in hand, and what
 // a new pass of it prints up to that entry (which is, once it is done, what
 // a later walk of it prints).
@@ -101,7 +87,7 @@ struct Level {
   int path_length = 0;
   WalkedDirectory walked{false, {0, 0}};
   // Made at a dry run's first candidate in the directory.
-  std::unique_ptr<PlannedNames> planned;
+  std::unique_ptr<PlannedRenames> planned;
 };
 
 enum class Step { next, renamed, descend, stop };
@@ -111,9 +97,6 @@ enum class Step { next, renamed, descend, stop };
 // path does not fit is left alone.
 enum class CandidateOutcome { counted, refused, left_alone, renamed, stop };
 
-// The state of one walk, on the heap: the levels of the current path are a
-// stack of their own, so that the depth of a tree costs the C++ stack
-// nothing.
 // The renames made of the entry in hand, a name broken twice or more
 // taking one rename per layer, and its name before the first.
 struct Layers {
@@ -121,6 +104,9 @@ struct Layers {
   std::u16string first_name;
 };
 
+// The state of one walk, on the heap: the levels of the current path are a
+// stack of their own, so that the depth of a tree costs the C++ stack
+// nothing.
 struct Walk {
   char16_t directory[path_capacity];
   char16_t old_path[path_capacity];
@@ -250,70 +236,6 @@ CandidateOutcome rename_step(Walk& walk, const char16_t* name, std::string* keep
   return CandidateOutcome::renamed;
 }
 
-std::u16string folded(const char16_t* name) {
-  char16_t out[new_name_capacity];
-  fold_name_case(name, out, new_name_capacity);
-  return out;
-}
-
-bool has_ascii_letter(const char16_t* name) {
-  for (; *name != 0; ++name) {
-    if ((*name >= u'a' && *name <= u'z') || (*name >= u'A' && *name <= u'Z'))
-      return true;
-  }
-  return false;
-}
-
-// Whether the directory ignores case is asked of the directory itself,
-// through one of its names that has a letter to turn.
-PlannedNames& planned_names(const Walk& walk, Level& level) {
-  if (level.planned != nullptr)
-    return *level.planned;
-  level.planned = std::make_unique<PlannedNames>();
-  PlannedNames& planned = *level.planned;
-  planned.names.reserve(level.listing.entries.size());
-  const char16_t* probe = nullptr;
-  for (const ListedEntry& entry : level.listing.entries) {
-    const char16_t* name = level.listing.names.data() + entry.name_at;
-    if (is_dot_name(name))
-      continue;
-    planned.names.insert(name);
-    if (probe == nullptr && has_ascii_letter(name))
-      probe = name;
-  }
-  planned.ignores_case = directory_ignores_case(walk.directory, probe);
-  if (planned.ignores_case) {
-    for (const std::u16string_view name : planned.names)
-      ++planned.folded[folded(name.data())];
-  }
-  return planned;
-}
-
-// A rename that changes only the case of a name does not take it from
-// another entry.
-bool is_taken(const PlannedNames& planned, const char16_t* from, const char16_t* to) {
-  if (planned.names.count(to) != 0)
-    return true;
-  if (!planned.ignores_case)
-    return false;
-  const std::u16string key = folded(to);
-  const auto found = planned.folded.find(key);
-  const int count = found == planned.folded.end() ? 0 : found->second;
-  return count - (folded(from) == key ? 1 : 0) > 0;
-}
-
-void move_planned(PlannedNames& planned, const char16_t* from, const char16_t* to) {
-  planned.names.erase(from);
-  if (planned.names.count(to) == 0)
-    planned.names.insert(planned.new_names.emplace_back(to));
-  if (!planned.ignores_case)
-    return;
-  const auto found = planned.folded.find(folded(from));
-  if (found != planned.folded.end() && --found->second == 0)
-    planned.folded.erase(found);
-  ++planned.folded[folded(to)];
-}
-
 // Standard output first, so that the two streams keep their order where they
 // go to one place.
 void print_clash_warning(const Walk& walk, const char16_t* name, const char16_t* taken) {
@@ -330,30 +252,22 @@ void print_clash_warning(const Walk& walk, const char16_t* name, const char16_t*
   std::fflush(stderr);
 }
 
-// Longer chains of new names than this are not followed.
-constexpr int planned_layer_limit = 64;
-
-// Follows a planned rename through the layers that the real run would make
-// of the name one after another, and warns when one of them would find its
-// new name taken. The entry then keeps its name, as -k leaves it.
+// A dry run tells of a planned rename that the real run would find taken.
 void warn_if_taken(Walk& walk, Level& level, const char16_t* name) {
-  PlannedNames& planned = planned_names(walk, level);
-  char16_t from[new_name_capacity];
-  char16_t to[new_name_capacity];
-  copy_text(name, from);
-  copy_text(walk.new_name, to);
-  for (int layer = 0; layer < planned_layer_limit && !same_text(from, to); ++layer) {
-    if (!is_valid_entry_name(to))
-      break;
-    if (is_taken(planned, from, to)) {
-      print_clash_warning(walk, name, to);
-      ++clash_count;
-      move_planned(planned, from, name);
-      return;
+  if (level.planned == nullptr) {
+    std::vector<const char16_t*> names;
+    for (const ListedEntry& entry : level.listing.entries) {
+      const char16_t* listed = level.listing.names.data() + entry.name_at;
+      if (!is_dot_name(listed))
+        names.push_back(listed);
     }
-    move_planned(planned, from, to);
-    copy_text(to, from);
-    make_new_name(from, to);
+    level.planned = std::make_unique<PlannedRenames>();
+    plan_renames(walk.directory, names, level.planned.get());
+  }
+  char16_t taken[new_name_capacity];
+  if (find_taken_name(*level.planned, name, walk.new_name, taken)) {
+    print_clash_warning(walk, name, taken);
+    ++clash_count;
   }
 }
 
