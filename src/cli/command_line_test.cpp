@@ -240,6 +240,7 @@ TEST(ScanArguments, ACommandRefusesTheSwitchesThatItDoesNotUse) {
       {{"-recode=utf8-as-cp1252", "show"}, "-recode=utf8-as-cp1252"},
       {{"show", "-k"}, "-k"},
       {{"show", "-progress", "-v"}, ""},
+      {{"show", "-progress=off"}, ""},
       {{"fix", "-k", "-log=x", "-progress", "-recode=utf8-as-cp1252"}, ""},
       // detect and undo take only what they use.
       {{"detect", "-r", "-v", "-ccp=852", "-progress"}, ""},
@@ -250,6 +251,7 @@ TEST(ScanArguments, ACommandRefusesTheSwitchesThatItDoesNotUse) {
       {{"undo", "-d", "-vv", "j"}, ""},
       {{"undo", "-log=x", "j"}, "-log=x"},
       {{"undo", "j", "-progress"}, "-progress"},
+      {{"undo", "j", "-progress=off"}, "-progress=off"},
       {{"undo", "j", "-r"}, "-r"},
       {{"undo", "j", "-k"}, "-k"},
       // The first one is named.
