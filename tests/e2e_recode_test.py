@@ -1,9 +1,10 @@
 """End-to-end: whole-name recoding (fix -recode=KIND) and detect."""
 
 import os
+import subprocess
 import unittest
 
-from e2e_test import LINUX, RULES_LINE, WINDOWS, Tree, rename_lines
+from e2e_test import COMMAND, LINUX, RULES_LINE, WINDOWS, Tree, rename_lines
 
 
 def recoding(sentence):
@@ -193,11 +194,11 @@ class Detect(Tree):
         for old, new in (("cafÃ©", "café"), ("MÃ¼nchen", "München"), ("Ã…ngstrÃ¶m", "Ångström")):
             self.assertIn(f'\n   "{old}" -> "{new}"\n', out)
         self.assertIn("\nTo repair them with the best kind, check a dry run, then run it without "
-                      "-d:\n glyphmend fix -r -d -recode=utf8-as-cp1252 photos\n", out)
+                      "-d:\n glyphmend fix -r -d -recode=utf8-as-cp1252 'photos'\n", out)
         self.assertIn('\nNames that look broken but that no kind repairs: 1\n'
                       ' "photos/x/caf\ufffd"\n', out)
         self.assertIn('\nDecomposed (NFD) names: 1. To compose them, check a dry run of:\n'
-                      ' glyphmend fix -r -d -map=nfd-to-nfc photos\n "photos/Cafe\u0301"\n', out)
+                      " glyphmend fix -r -d -map=nfd-to-nfc 'photos'\n \"photos/Cafe\u0301\"\n", out)
         self.assertEqual(listed(self, "photos"),
                          sorted(["cafÃ©", "MÃ¼nchen", "plain.txt", "x", "Cafe\u0301"]))
 
@@ -215,20 +216,52 @@ class Detect(Tree):
                 folder = f"f{index}"
                 self.make(*[f"{folder}/{name}" for name in names])
                 out = self.run_tool("detect", folder).out.decode()
-                self.assertIn(f" glyphmend fix -d -recode={kind} {folder}\n", out)
+                self.assertIn(f" glyphmend fix -d -recode={kind} '{folder}'\n", out)
 
     def test_the_directory_in_the_command_is_quoted_for_the_shell(self):
-        # A POSIX shell takes nothing inside single quotes for anything but
-        # itself; Windows names hold no double quote.
-        cases = [("my photos", "'my photos'" if LINUX else '"my photos"'),
-                 ("d\\sub" if LINUX else "d-sub", "'d\\sub'" if LINUX else "d-sub")]
+        # Neither a POSIX shell nor PowerShell takes anything inside single
+        # quotes for anything but itself; on Windows the command is written
+        # for PowerShell, where cmd would expand %WINDIR% even in quotes.
+        cases = [("my photos", "'my photos'"), ("%WINDIR%", "'%WINDIR%'"),
+                 ("a^b!c!", "'a^b!c!'"), ("$(x) `y`", "'$(x) `y`'"),
+                 ("it's", "'it'\\''s'" if LINUX else "'it''s'"),
+                 ("\u2019s", "'\u2019s'" if LINUX else "'\u2019\u2019s'")]
         if LINUX:
-            cases.append(("it's $(x)`y`", "'it'\\''s $(x)`y`'"))
+            cases.append(("d\\sub", "'d\\sub'"))
         for directory, argument in cases:
             with self.subTest(directory=directory):
                 self.make(directory + "/cafÃ©")
                 out = self.run_tool("detect", directory).out.decode()
                 self.assertIn(f" glyphmend fix -d -recode=utf8-as-cp1252 {argument}\n", out)
+
+    @unittest.skipUnless(LINUX, "Linux only: Windows names hold no control or raw byte")
+    def test_a_directory_that_the_console_cannot_show_is_not_printed(self):
+        # A control shows as "?", a glob; a raw byte as U+FFFD, which names
+        # another path; so does a character that the console code page lacks.
+        untypable = (b" glyphmend fix -d -recode=utf8-as-cp1252 DIRECTORY (the directory given, "
+                     b"whose name cannot be typed as the console shows it)\n")
+        cases = [(b"x\x01y", ()), (b"x\x1b[2Jy", ()), (b"caf\xe9", ()),
+                 ("\u041f\u0440\u0438".encode(), ("-ccp=1252",))]
+        for directory, switches in cases:
+            with self.subTest(directory=directory):
+                self.make(directory + "/cafÃ©".encode())
+                result = self.run_tool("detect", *switches, directory)
+                self.assertEqual(result.status, 0, result.err)
+                self.assertIn(untypable, result.out)
+                self.assertNotIn(b"recode=utf8-as-cp1252 '", result.out)
+
+    @unittest.skipUnless(LINUX, "Linux only: the working directory's name holds a control")
+    def test_an_absolute_directory_is_given_relative_to_where_the_console_can_show_it(self):
+        self.make("w\x01rk/top/cafÃ©")
+        working = os.path.join(self.root, b"w\x01rk")
+        for cwd, argument in ((working, b"'top'"), (os.path.join(working, b"top"), b"'.'")):
+            with self.subTest(cwd=cwd):
+                completed = subprocess.run(
+                    COMMAND + ["detect", os.path.join(working, b"top")], cwd=cwd,
+                    stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+                self.assertEqual(completed.returncode, 0, completed.stderr)
+                self.assertIn(b" glyphmend fix -d -recode=utf8-as-cp1252 " + argument + b"\n",
+                              completed.stdout)
 
     def test_a_directory_that_cannot_be_read_fails_the_run(self):
         self.assertRun(self.run_tool("detect", "missing"), 1,
@@ -247,7 +280,7 @@ class Detect(Tree):
         self.make(b"d/" + "Привет".encode("cp1251"), b"d/" + "Москва".encode("cp1251"),
                   "d/caf\ufffd")
         out = self.run_tool("detect", "d").out
-        self.assertIn(b" glyphmend fix -d -recode=raw-cp1251 d\n", out)
+        self.assertIn(b" glyphmend fix -d -recode=raw-cp1251 'd'\n", out)
         self.assertIn(b'\nNames that look broken but that no kind repairs: 1\n', out)
 
 

@@ -3,14 +3,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#include <wctype.h>
 
 #include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/platform_posix.h"
@@ -18,7 +21,7 @@
 #include "platform/utf8_names.h"
 
 const char platform_line_end[] = "\n";
-const char platform_shell_quote = '\'';
+const PastingShell platform_shell = PastingShell::posix;
 
 namespace {
 
@@ -486,6 +489,60 @@ bool entry_exists(const char16_t* path) {
   char bytes[path_bytes_capacity];
   struct stat status;
   return path_to_bytes(path, bytes) && lstat(bytes, &status) == 0;
+}
+
+namespace {
+
+char16_t ascii_case_turned(char16_t unit) {
+  if (unit >= u'a' && unit <= u'z')
+    return char16_t(unit - u'a' + u'A');
+  if (unit >= u'A' && unit <= u'Z')
+    return char16_t(unit - u'A' + u'a');
+  return unit;
+}
+
+}  // namespace
+
+// Ext4 with casefold, FAT and NTFS mounted on Linux fold case; most file
+// systems do not.
+bool directory_ignores_case(const char16_t* directory, const char16_t* name) {
+  if (name == nullptr)
+    return false;
+  std::u16string path = std::u16string(directory) + u"/" + name;
+  std::u16string turned = path;
+  bool letters = false;
+  for (std::size_t at = path.size() - std::char_traits<char16_t>::length(name); at < path.size();
+       ++at) {
+    turned[at] = ascii_case_turned(path[at]);
+    letters = letters || turned[at] != path[at];
+  }
+  DirectoryIdentity entry{0, 0};
+  DirectoryIdentity found{0, 0};
+  return letters && entry_identity(path.c_str(), &entry) &&
+         entry_identity(turned.c_str(), &found) && entry.device == found.device &&
+         entry.node == found.node;
+}
+
+// Unicode's simple upper case of each character of the BMP, as the C
+// library's UTF-8 locale gives it.
+void fold_name_case(const char16_t* name, char16_t* out, int capacity) {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+  int length = 0;
+  for (; name[length] != 0 && length < capacity - 1; ++length) {
+    const char16_t unit = name[length];
+    const bool surrogate = unit >= 0xD800 && unit <= 0xDFFF;
+    out[length] = surrogate || utf8 == locale_t(0) ? unit : char16_t(towupper_l(unit, utf8));
+  }
+  out[length] = 0;
+}
+
+bool entry_identity(const char16_t* path, DirectoryIdentity* identity) {
+  char bytes[path_bytes_capacity];
+  struct stat status;
+  if (!path_to_bytes(path, bytes) || lstat(bytes, &status) != 0)
+    return false;
+  *identity = {std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)};
+  return true;
 }
 
 void current_directory(char16_t* out, int capacity) {
