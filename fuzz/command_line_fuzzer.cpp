@@ -99,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       !terminated(texts.map_path) || scanned.verbosity < 0 || scanned.verbosity > 2 ||
       !is_flag(scanned.apply_changes) || !is_flag(scanned.recursive) ||
       !is_flag(scanned.show_indexes) || !is_flag(scanned.progress_dots) ||
-      !is_flag(scanned.code_page_given) || !is_flag(scanned.progress_line) ||
+      !is_flag(scanned.code_page_given) ||
+      (!is_flag(scanned.progress_line) && scanned.progress_line != progress_on_terminal) ||
       !is_flag(scanned.keep_going) ||
       (scanned.code_page_given == 1 && !can_convert_to_code_page(scanned.console_code_page)) ||
       scanned.columns != 0 || scanned.separator_width != 0) {

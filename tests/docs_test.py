@@ -19,7 +19,8 @@ def read(relative):
 
 
 def commands_and_switches():
-    """The command words of --list, and its switches as "-k" or "-log="."""
+    """The command words of --list, and its switches as "-k", "-log=" (of
+    -log=FILE) or "-progress=off", a value that is part of the switch."""
     out = subprocess.run(COMMAND + ["--list"], capture_output=True, check=True).stdout.decode()
     lines = out.split("\n\n")[0].splitlines()
     at = lines.index("Commands and the switches they use:")
@@ -30,7 +31,7 @@ def commands_and_switches():
         words = line.split()
         if len(words) > 1:  # help, version and about take no switch
             commands.append(words[0])
-        switches.update(re.sub("=.*", "=", word) for word in words[1:])
+        switches.update(re.sub("=[A-Z].*", "=", word) for word in words[1:])
     return commands, sorted(switches) + ["--help", "--list"]
 
 

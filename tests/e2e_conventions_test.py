@@ -3,6 +3,7 @@ that cannot be used, names beyond the ANSI code page and beyond 260 units on
 the command line and on disk, and the -progress status line."""
 
 import os
+import pty
 import re
 import subprocess
 import unittest
@@ -12,10 +13,12 @@ from e2e_test import (COMMAND, HELP, LINUX, VERSION, WINDOWS, Result, Tree, coun
 
 DOUBLE_E = "0,195,0,169=>0,233;"  # "Ã©" -> "é"
 
-# Every code page that the console conversion knows on Linux, and so on both.
-TABLE_CODE_PAGES = (437, 850, 852, 855, 857, 862, 866, 874, 932, 936, 949, 950, 1250, 1251,
-                    1252, 1253, 1254, 1255, 1256, 1257, 1258, 20866, 21866, 28591, 28592,
-                    28593, 28594, 28595, 28596, 28597, 28598, 28599, 28603, 28605, 65001)
+# Every code page that the console conversion knows on Linux, and so on both;
+# Windows has no ISO-8859-11 (28601) and no ISO-8859-16 (28606).
+TABLE_CODE_PAGES = (437, 737, 775, 850, 852, 855, 857, 861, 862, 865, 866, 874, 932, 936, 949,
+                    950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 10007, 20866,
+                    21866, 28591, 28592, 28593, 28594, 28595, 28596, 28597, 28598, 28599, 28603,
+                    28605, 65001) + ((28601, 28606) if LINUX else ())
 
 
 class Conventions(Tree):
@@ -238,6 +241,51 @@ class Progress(Tree):
         self.assertEqual(shown[-1], (b"4", b"1", None, None, None))
         entries = [int(figures[0]) for figures in shown]
         self.assertEqual(entries, sorted(entries))
+
+    def on_a_terminal(self, *arguments):
+        """A run whose standard error is a terminal (a pty) and whose status
+        line, when there is one, is drawn at every entry: what the terminal
+        got, and the run's standard output."""
+        leader, follower = pty.openpty()
+        try:
+            process = subprocess.Popen(
+                COMMAND + [os.fsencode(a) for a in arguments], cwd=self.root,
+                env=dict(os.environ, GLYPHMEND_TEST_PROGRESS="1"), stdin=subprocess.DEVNULL,
+                stdout=subprocess.PIPE, stderr=follower)
+        finally:
+            os.close(follower)
+        terminal = b""
+        while True:
+            try:
+                chunk = os.read(leader, 65536)
+            except OSError:  # the terminal is gone once the run ends
+                break
+            if not chunk:
+                break
+            terminal += chunk
+        out = process.stdout.read()
+        process.stdout.close()
+        os.close(leader)
+        return process.wait(timeout=60), terminal, out
+
+    @unittest.skipUnless(LINUX, "Linux only: a pty is no Windows console under Wine")
+    def test_on_a_terminal_the_line_is_there_unless_turned_off(self):
+        self.tree()
+        fix = ("fix", "-r", "-d", "-map=map.txt", "top")
+        plain = self.run_tool(*fix)
+        for switches, drawn in (((), True), (("-progress",), True), (("-progress=off",), False)):
+            with self.subTest(switches=switches):
+                status, terminal, out = self.on_a_terminal(*switches, *fix)
+                self.assertEqual((status, out), (plain.status, plain.out))
+                if drawn:
+                    shown = self.screen(terminal.replace(b"\r\n", b"\n"))
+                    self.assertEqual(shown[-1][:4], (b"7", b"4", b"3", b"to rename"))
+                else:
+                    self.assertEqual(terminal, b"")
+        # Off a terminal, nothing unless asked for.
+        for switches in ((), ("-progress=off",)):
+            with self.subTest(pipe=switches):
+                self.assertEqual(self.redrawn(*switches, *fix).err, b"")
 
     def test_commands_that_walk_nothing_write_no_line(self):
         for arguments in (("help", "-progress"), ("-progress", "--version"), ("-progress", "X")):

@@ -157,6 +157,40 @@ class NamesThatWindowsTakesForSomethingElse(Tree):
                 self.assertTrue(result.out.endswith(b"Error on rename! ErrNo:22 "), result.out)
                 self.assertEqual(sorted(os.listdir(self.path("d"))), [b"a.b.cX", b"abX"])
 
+    # "_" becomes ".", "!", "@" and "+" the superscripts 1, 2 and 3, and "#"
+    # ends the name.
+    DEVICE_MAP = ("0,95=>0,46;", "0,33=>0,185;", "0,64=>0,178;", "0,43=>0,179;", "0,35=>0,0;")
+    DEVICES = [("aux_txt", "aux.txt"), ("COM!", "COM\u00b9"), ("lpt@_tar_gz", "lpt\u00b2.tar.gz"),
+               ("Com+", "Com\u00b3"), ("CON#x", "CON"), ("nul _txt", "nul .txt"),
+               ("COM0_log", "COM0.log"), ("LpT9#", "LpT9"), ("prn#", "prn")]
+    NOT_DEVICES = [("console_txt", "console.txt"), ("com10_txt", "com10.txt"),
+                   ("xaux_txt", "xaux.txt"), ("COM!!", "COM\u00b9\u00b9"), ("LPT_1", "LPT.1")]
+
+    def test_device_names_are_refused_before_the_rename(self):
+        self.make(*["d/" + old for old, _ in self.DEVICES + self.NOT_DEVICES])
+        self.write_map(*self.DEVICE_MAP)
+        result = self.run_tool("fix", "-k", "-map=map.txt", "d")
+        self.assertEqual((result.status, result.err), (1, b""), result.out)
+        for old, new in self.DEVICES:
+            self.assertIn(rename_lines("d", old, new) + b"Error on rename! ErrNo:22 ", result.out)
+        for old, new in self.NOT_DEVICES:
+            self.assertIn(rename_lines("d", old, new), result.out)
+            self.assertNotIn(rename_lines("d", old, new) + b"Error", result.out)
+        self.assertTrue(result.out.endswith(
+            f"{len(self.NOT_DEVICES)} entry fixed.\n{len(self.DEVICES)} entry failed.\n".encode()),
+            result.out)
+        self.assertEqual(sorted(os.listdir(self.path("d"))),
+                         sorted([os.fsencode(old) for old, _ in self.DEVICES]
+                                + [os.fsencode(new) for _, new in self.NOT_DEVICES]))
+
+    def test_a_device_name_stops_a_run_without_keep_going(self):
+        self.make("d/aux_txt")
+        self.write_map(*self.DEVICE_MAP)
+        self.assertRun(self.run_tool("fix", "-map=map.txt", "d"), 1,
+                       counted(len(self.DEVICE_MAP)) + rename_lines("d", "aux_txt", "aux.txt")
+                       + b"Error on rename! ErrNo:22 ")
+        self.assertEqual(os.listdir(self.path("d")), [b"aux_txt"])
+
     def test_inner_dots_and_blanks_are_ordinary(self):
         self.make("d/aXbYc")
         self.write_map("0,88=>0,46;", "0,89=>0,32;")

@@ -45,12 +45,12 @@ def readable_by_nobody(path):
 
 
 class KeepGoing(Tree):
-    def check_every_error_follows_its_report(self, out, report):
-        """The clash's error line comes right after the clash's report, each
-        time a pass reaches the entry, and after nothing else."""
-        self.assertGreaterEqual(out.count(report + CLASH), 1, out)
-        self.assertEqual(out.count(report), out.count(report + CLASH), out)
-        self.assertEqual(out.count(b"Error on rename!"), out.count(report + CLASH), out)
+    def check_the_error_follows_its_report_once(self, out, report):
+        """The clash's error line comes right after the clash's report, once,
+        however many later passes reach the entry, and after nothing else."""
+        self.assertEqual(out.count(report + CLASH), 1, out)
+        self.assertEqual(out.count(report), 1, out)
+        self.assertEqual(out.count(b"Error on rename!"), 1, out)
 
     def test_a_clash_in_the_middle_of_a_recursive_run_leaves_only_the_clashing_entry(self):
         self.make(f"top/a{BROKEN}", f"top/d{BROKEN}/caf{BROKEN}", f"top/d{BROKEN}/caf\u00e9",
@@ -64,9 +64,28 @@ class KeepGoing(Tree):
         # are repaired: seven renames; the clashing file is left alone.
         self.assertTrue(result.out.startswith(counted(1)), result.out)
         self.assertTrue(result.out.endswith(b"7 entry fixed.\n1 entry failed.\n"), result.out)
-        self.check_every_error_follows_its_report(
+        self.check_the_error_follows_its_report_once(
             result.out, rename_lines("top/d\u00e9", f"caf{BROKEN}", "caf\u00e9"))
         self.assertEqual(self.snapshot(), repaired(before, f"top/d{BROKEN}/caf{BROKEN}"))
+
+    def test_each_of_many_clashes_is_reported_once(self):
+        # Clashes and renames mixed in one folder: every rename starts a
+        # pass, which meets every clash before it again.
+        count = 60
+        for i in range(count):
+            self.make(f"top/c{i}{BROKEN}", f"top/c{i}\u00e9", f"top/r{i}{BROKEN}")
+        self.write_map(DOUBLE_E)
+        result = self.run_tool("fix", "-k", "-map=map.txt", "top")
+        self.assertEqual((result.status, result.err), (1, b""), result.out)
+        for i in range(count):
+            self.assertEqual(result.out.count(rename_lines("top", f"c{i}{BROKEN}", f"c{i}\u00e9")
+                                              + CLASH), 1, i)
+            self.assertEqual(result.out.count(rename_lines("top", f"r{i}{BROKEN}", f"r{i}\u00e9")),
+                             1, i)
+        self.assertEqual(result.out.count(b"Error on rename!"), count)
+        self.assertEqual(result.out.count(b"\n"), 2 + 3 * count + 2 * count + 2, result.out)
+        self.assertTrue(result.out.endswith(f"{count} entry fixed.\n{count} entry failed.\n"
+                                            .encode()), result.out)
 
     def test_without_keep_going_the_same_clash_stops_the_run(self):
         self.make(f"top/d{BROKEN}/caf{BROKEN}", f"top/d{BROKEN}/caf\u00e9")
@@ -83,7 +102,7 @@ class KeepGoing(Tree):
         before = self.snapshot()
         result = self.run_tool("fix", "-r", "-k", "-map=map.txt", "top")
         self.assertEqual((result.status, result.err), (1, b""), result.out)
-        self.check_every_error_follows_its_report(
+        self.check_the_error_follows_its_report_once(
             result.out, rename_lines("top", f"d{BROKEN}", "d\u00e9"))
         # Its entries are reported and renamed under its present name.
         for line in (rename_lines(f"top/d{BROKEN}", f"f{BROKEN}", "f\u00e9"),

@@ -98,7 +98,7 @@ class Lists(Tree):
 class MistypedNames(Tree):
     def test_an_unknown_kind_is_told_the_kinds_that_it_may_have_meant(self):
         self.make("d/a")
-        pages = "cp437 cp850"
+        pages = "cp1250 cp1251"
         cases = [
             ("UTF8-AS-CP1252", ["Did you mean -recode=utf8-as-cp1252?"], False),
             ("utf8-as-cp1525", ["Did you mean -recode=utf8-as-cp1255?",

@@ -1,8 +1,10 @@
 """End-to-end: whole-name recoding judged on the corpus (recode_corpus.py) with
 the built program on real directories. Each kind must repair at least 97% of
 the names that can be repaired, on the part the rule was tuned on and on the
-part held out; change at most 1 in 500 correct names; and detect must name a
-kind that repairs a whole single-kind folder for at least 95% of them.
+part held out; change at most 1 in 500 correct names; turn no name whose
+misreading lost something (U+FFFD for a byte) into a wrong one; and detect must
+name a kind that repairs a whole single-kind folder of names that their kind
+repairs for at least 95% of them.
 Under Wine the raw kinds and the names that Windows cannot hold are left out.
 """
 

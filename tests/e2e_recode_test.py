@@ -1,9 +1,10 @@
 """End-to-end: whole-name recoding (fix -recode=KIND) and detect."""
 
 import os
+import subprocess
 import unittest
 
-from e2e_test import LINUX, RULES_LINE, WINDOWS, Tree, rename_lines
+from e2e_test import COMMAND, LINUX, RULES_LINE, WINDOWS, Tree, rename_lines
 
 
 def recoding(sentence):
@@ -111,6 +112,73 @@ class Recode(Tree):
                          sorted([b"caf\xe9", "Привет".encode()]))
 
 
+class RecodeCodePages(Tree):
+    """Bytes that the page read leaves undefined, shown as converters show
+    them, and the code pages of the DOS, Mac and ISO families; the same
+    repairs on Linux and on Windows."""
+
+    CASES = [
+        # "שלום" in UTF-8 read as ISO-8859-8: D7 as "×" (also byte AA), as
+        # Windows' U+F7B5; CP1253's AA ("ê") as U+F8F9; CP857's E7 as "ç".
+        ("utf8-as-iso-8859-8", "\u00d7\u00a9\u00d7\u009c\u00d7\u0095\u00d7\u009d", "שלום"),
+        ("utf8-as-iso-8859-8", "\uf7b5\u00a9\uf7b5\u009c\uf7b5\u0095\uf7b5\u009d", "שלום"),
+        ("utf8-as-cp1253", "For\u0393\uf8f9t", "Forêt"),
+        ("utf8-as-cp857", "\u00e7\u00a5\u00e8", "羊"),
+        ("cp775-read-as-cp1257", "\uf8fcrija", "Īrija"),
+        ("cp737-read-as-cp1253", "\u0090\u03b6\u203a\u00a6\uf8f9", "Ρόδος"),
+        ("utf8-as-cp1251", "\u0420\ufffd\u0420\u0406\u0420\u00b0\u0420\u0405", "Иван"),
+        ("utf8-as-cp737", "\u256c\u03c1\u2567\u0396\u2567\u0398\u256c\u03c7", "Ψυχή"),
+        ("utf8-as-cp775", "R\u2500\u00bdga", "Rīga"),
+        ("utf8-as-cp861", "\u251c\u20a7\u251c\u2502rsm\u251c\u2562rk", "Þórsmörk"),
+        ("utf8-as-cp865", "\u251c\u00e5r\u251c\u2555", "Ærø"),
+        ("utf8-as-iso-8859-16", "Bra\u00c8\u0099ov", "Brașov"),
+        ("utf8-as-mac-cyrillic",
+         "\u2013\u042c\u2013\u040a\u2014\u0411\u2013\u0407\u2013\u2264\u2013\u221e", "Москва"),
+        ("utf8-as-iso-8859-11", "\u0e40\u0e18\u0e0a\u0e40\u0e18\u0e07\u0e40\u0e18\u0e11"
+         "\u0e40\u0e18\u0e0a\u0e40\u0e18\u0094\u0e40\u0e18\u0e15", "สวัสดี"),
+        ("cp861-read-as-cp1252", "\u008d\u00a2rsm\u201drk", "Þórsmörk"),
+        ("iso-8859-16-read-as-cp1252", "Bra\u00baov", "Brașov"),
+        # CP1258 writes tone marks as marks; the repair is composed (NFC).
+        ("cp1258-read-as-cp1252", "Nguy\u00ea\u00den", "Nguy\u1ec5n"),
+        # Right names that hold such units stay.
+        ("utf8-as-iso-8859-8", "12 × 12 cm", "12 × 12 cm"),
+        ("utf8-as-cp857", "Çağ", "Çağ"),
+        ("cp1251-read-as-mac-cyrillic", "Москва", "Москва"),
+        ("cp865-read-as-cp1252", "Ærø", "Ærø"),
+        # U+FFFD for one of several bytes that read as well.
+        ("utf8-as-iso-8859-8", "\ufffd\u00a9\ufffd\u009c\ufffd\u0095\ufffd\u009d",
+         "\ufffd\u00a9\ufffd\u009c\ufffd\u0095\ufffd\u009d"),
+    ]
+
+    def test_undefined_bytes_and_the_new_code_pages(self):
+        for index, (kind, broken, meant) in enumerate(self.CASES):
+            with self.subTest(kind=kind, broken=broken):
+                folder = f"d{index}"
+                self.make(f"{folder}/{broken}")
+                result = self.run_tool("fix", f"-recode={kind}", folder)
+                self.assertEqual(result.status, 0, result.err)
+                self.assertEqual(listed(self, folder), [meant])
+
+    @unittest.skipUnless(LINUX, "Linux only: Windows names cannot hold raw bytes")
+    def test_raw_names_in_the_new_code_pages(self):
+        cases = [
+            ("raw-cp1258", "Việt Nam", b"Vi\xea\xf2t Nam"),
+            ("raw-mac-cyrillic", "Москва", "Москва".encode("mac_cyrillic")),
+            ("raw-cp737", "Ψυχή", "Ψυχή".encode("cp737")),
+            ("raw-iso-8859-16", "Țară", "Țară".encode("iso8859_16")),
+            # ISO-8859-8 leaves D7 undefined: no Hebrew name holds it.
+            ("raw-iso-8859-8", None, b"\xd7\xf9"),
+        ]
+        for index, (kind, meant, raw) in enumerate(cases):
+            with self.subTest(kind=kind):
+                folder = f"r{index}"
+                self.make(folder.encode() + b"/" + raw)
+                result = self.run_tool("fix", f"-recode={kind}", folder)
+                self.assertEqual(result.status, 0, result.err)
+                expected = [raw] if meant is None else [meant.encode()]
+                self.assertEqual(os.listdir(self.path(folder.encode())), expected)
+
+
 class Detect(Tree):
     def test_report(self):
         self.make("photos/cafÃ©", "photos/MÃ¼nchen", "photos/plain.txt", "photos/x/Ã…ngstrÃ¶m",
@@ -126,11 +194,11 @@ class Detect(Tree):
         for old, new in (("cafÃ©", "café"), ("MÃ¼nchen", "München"), ("Ã…ngstrÃ¶m", "Ångström")):
             self.assertIn(f'\n   "{old}" -> "{new}"\n', out)
         self.assertIn("\nTo repair them with the best kind, check a dry run, then run it without "
-                      "-d:\n glyphmend fix -r -d -recode=utf8-as-cp1252 photos\n", out)
+                      "-d:\n glyphmend fix -r -d -recode=utf8-as-cp1252 'photos'\n", out)
         self.assertIn('\nNames that look broken but that no kind repairs: 1\n'
                       ' "photos/x/caf\ufffd"\n', out)
         self.assertIn('\nDecomposed (NFD) names: 1. To compose them, check a dry run of:\n'
-                      ' glyphmend fix -r -d -map=nfd-to-nfc photos\n "photos/Cafe\u0301"\n', out)
+                      " glyphmend fix -r -d -map=nfd-to-nfc 'photos'\n \"photos/Cafe\u0301\"\n", out)
         self.assertEqual(listed(self, "photos"),
                          sorted(["cafÃ©", "MÃ¼nchen", "plain.txt", "x", "Cafe\u0301"]))
 
@@ -148,20 +216,52 @@ class Detect(Tree):
                 folder = f"f{index}"
                 self.make(*[f"{folder}/{name}" for name in names])
                 out = self.run_tool("detect", folder).out.decode()
-                self.assertIn(f" glyphmend fix -d -recode={kind} {folder}\n", out)
+                self.assertIn(f" glyphmend fix -d -recode={kind} '{folder}'\n", out)
 
     def test_the_directory_in_the_command_is_quoted_for_the_shell(self):
-        # A POSIX shell takes nothing inside single quotes for anything but
-        # itself; Windows names hold no double quote.
-        cases = [("my photos", "'my photos'" if LINUX else '"my photos"'),
-                 ("d\\sub" if LINUX else "d-sub", "'d\\sub'" if LINUX else "d-sub")]
+        # Neither a POSIX shell nor PowerShell takes anything inside single
+        # quotes for anything but itself; on Windows the command is written
+        # for PowerShell, where cmd would expand %WINDIR% even in quotes.
+        cases = [("my photos", "'my photos'"), ("%WINDIR%", "'%WINDIR%'"),
+                 ("a^b!c!", "'a^b!c!'"), ("$(x) `y`", "'$(x) `y`'"),
+                 ("it's", "'it'\\''s'" if LINUX else "'it''s'"),
+                 ("\u2019s", "'\u2019s'" if LINUX else "'\u2019\u2019s'")]
         if LINUX:
-            cases.append(("it's $(x)`y`", "'it'\\''s $(x)`y`'"))
+            cases.append(("d\\sub", "'d\\sub'"))
         for directory, argument in cases:
             with self.subTest(directory=directory):
                 self.make(directory + "/cafÃ©")
                 out = self.run_tool("detect", directory).out.decode()
                 self.assertIn(f" glyphmend fix -d -recode=utf8-as-cp1252 {argument}\n", out)
+
+    @unittest.skipUnless(LINUX, "Linux only: Windows names hold no control or raw byte")
+    def test_a_directory_that_the_console_cannot_show_is_not_printed(self):
+        # A control shows as "?", a glob; a raw byte as U+FFFD, which names
+        # another path; so does a character that the console code page lacks.
+        untypable = (b" glyphmend fix -d -recode=utf8-as-cp1252 DIRECTORY (the directory given, "
+                     b"whose name cannot be typed as the console shows it)\n")
+        cases = [(b"x\x01y", ()), (b"x\x1b[2Jy", ()), (b"caf\xe9", ()),
+                 ("\u041f\u0440\u0438".encode(), ("-ccp=1252",))]
+        for directory, switches in cases:
+            with self.subTest(directory=directory):
+                self.make(directory + "/cafÃ©".encode())
+                result = self.run_tool("detect", *switches, directory)
+                self.assertEqual(result.status, 0, result.err)
+                self.assertIn(untypable, result.out)
+                self.assertNotIn(b"recode=utf8-as-cp1252 '", result.out)
+
+    @unittest.skipUnless(LINUX, "Linux only: the working directory's name holds a control")
+    def test_an_absolute_directory_is_given_relative_to_where_the_console_can_show_it(self):
+        self.make("w\x01rk/top/cafÃ©")
+        working = os.path.join(self.root, b"w\x01rk")
+        for cwd, argument in ((working, b"'top'"), (os.path.join(working, b"top"), b"'.'")):
+            with self.subTest(cwd=cwd):
+                completed = subprocess.run(
+                    COMMAND + ["detect", os.path.join(working, b"top")], cwd=cwd,
+                    stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+                self.assertEqual(completed.returncode, 0, completed.stderr)
+                self.assertIn(b" glyphmend fix -d -recode=utf8-as-cp1252 " + argument + b"\n",
+                              completed.stdout)
 
     def test_a_directory_that_cannot_be_read_fails_the_run(self):
         self.assertRun(self.run_tool("detect", "missing"), 1,
@@ -180,7 +280,7 @@ class Detect(Tree):
         self.make(b"d/" + "Привет".encode("cp1251"), b"d/" + "Москва".encode("cp1251"),
                   "d/caf\ufffd")
         out = self.run_tool("detect", "d").out
-        self.assertIn(b" glyphmend fix -d -recode=raw-cp1251 d\n", out)
+        self.assertIn(b" glyphmend fix -d -recode=raw-cp1251 'd'\n", out)
         self.assertIn(b'\nNames that look broken but that no kind repairs: 1\n', out)
 
 

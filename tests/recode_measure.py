@@ -1,7 +1,7 @@
 """Measures whole-name recoding on the corpus with a built program, on real
 directories: how many repairable names each kind repairs, how many correct
 names it changes, and how often detect names a kind that repairs a whole
-single-kind folder. Used by e2e_recode_corpus_test.py and bench/recode_judge.
+single-kind folder of names that their kind repairs. Used by e2e_recode_corpus_test.py and bench/recode_judge.
 """
 
 import collections
@@ -21,6 +21,9 @@ class Figures:
         self.repairable = collections.Counter()
         self.wrong = collections.Counter()      # changed, but not into the meant name
         self.unrepairable_changed = collections.Counter()
+        # Names whose undefined bytes show as U+FFFD: how many come back.
+        self.replaced_repaired = collections.Counter()
+        self.replaced_total = collections.Counter()
         self.correct_changed = collections.Counter()  # by kind
         self.correct_total = collections.Counter()
         self.changed_examples = collections.defaultdict(list)
@@ -29,6 +32,8 @@ class Figures:
         self.mixed_changed = collections.Counter()
         self.mixed_total = collections.Counter()
         self.mixed_examples = []
+        # The cases that fix -recode with their kind repaired.
+        self.repaired_cases = set()
         self.detect_right = 0
         self.detect_total = 0
         self.detect_misses = []
@@ -110,20 +115,24 @@ def judge_folder(placed, figures, kind):
             figures.repairable[key] += 1
             if meant in names:
                 figures.repaired[key] += 1
+                figures.repaired_cases.add(id(case))
             else:
                 figures.missed_examples[kind].append(case)
                 if case.disk_name() not in names:
                     figures.wrong[key] += 1
         elif case.disk_name() not in names and meant not in names:
             figures.unrepairable_changed[key] += 1
+        if case.display == "replace" and case.lossy:
+            figures.replaced_total[kind] += 1
+            figures.replaced_repaired[kind] += int(meant in names)
 
 
 def measure_repairs(command, work, cases, figures, correct):
     by_kind = collections.defaultdict(list)
     for case in cases:
-        by_kind[(case.kind, case.layers)].append(case)
-    for (kind, layers), group in sorted(by_kind.items()):
-        folder = os.path.join(work, "fix", f"{kind}-{layers}")
+        by_kind[(case.kind, case.layers, case.display)].append(case)
+    for (kind, layers, display), group in sorted(by_kind.items()):
+        folder = os.path.join(work, "fix", f"{kind}-{layers}-{display}")
         placed, mixed = lay_out(folder, unique_in_folder(group), correct)
         result = run(command, "fix", "-r", "-recode=" + kind, folder, cwd=work)
         assert result.returncode == 0, (kind, result.stdout[-2000:], result.stderr)
@@ -154,11 +163,13 @@ def measure_correct(command, work, names, kinds, figures):
         figures.changed_examples[kind] += changes
 
 
-def detect_folders(cases, per_kind):
-    """Folders of six repairable names broken one way, and two correct ones."""
+def detect_folders(cases, per_kind, repaired):
+    """Folders of six names broken one way that their kind repairs, and two
+    correct ones: whether detect finds a kind as good as the right one, apart
+    from what the right one misses."""
     by_kind = collections.defaultdict(list)
     for case in cases:
-        if case.repairable:
+        if case.repairable and id(case) in repaired:
             by_kind[(case.kind, case.layers)].append(case)
     folders = []
     correct = recode_corpus.correct_cases()
@@ -175,7 +186,8 @@ def detect_folders(cases, per_kind):
 
 
 def measure_detect(command, work, cases, figures, per_kind):
-    for index, (kind, picked, extra) in enumerate(detect_folders(cases, per_kind)):
+    folders = detect_folders(cases, per_kind, figures.repaired_cases)
+    for index, (kind, picked, extra) in enumerate(folders):
         folder = os.path.join(work, "detect", f"{index:04}")
         os.makedirs(folder)
         for case in picked:
@@ -218,8 +230,9 @@ def all_detect_kinds(windows):
     """Every kind that detect tries, spelled as the corpus spells them."""
     pages = ["cp437", "cp850", "cp852", "cp855", "cp857", "cp862", "cp866", "cp874", "cp932",
              "cp936", "cp949", "cp950", "cp1250", "cp1251", "cp1252", "cp1253", "cp1254",
-             "cp1255", "cp1256", "cp1257", "cp1258", "koi8-r", "koi8-u", "mac-roman"] + [
-                 f"iso-8859-{n}" for n in (1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 15)]
+             "cp1255", "cp1256", "cp1257", "cp1258", "koi8-r", "koi8-u", "mac-roman", "cp737",
+             "cp775", "cp861", "cp865", "mac-cyrillic"] + [
+                 f"iso-8859-{n}" for n in (1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 13, 15, 16)]
     kinds = ["utf8-as-" + page for page in pages]
     kinds += [f"{w}-read-as-{r}" for w, r in recode_corpus.READ_AS]
     if not windows:
@@ -239,6 +252,9 @@ def report_lines(figures):
     lines.append(f"correct names among broken ones changed: "
                  f"{sum(figures.mixed_changed.values())} of {mixed}")
     lines.append(f"detect: {figures.detect_right} of {figures.detect_total} single-kind folders")
+    lines.append(f"names whose undefined bytes show as U+FFFD, repaired: "
+                 f"{sum(figures.replaced_repaired.values())} of "
+                 f"{sum(figures.replaced_total.values())}")
     for kind in sorted({k for k, _ in figures.repairable}):
         repaired = figures.repaired[(kind, False)] + figures.repaired[(kind, True)]
         total = figures.repairable[(kind, False)] + figures.repairable[(kind, True)]

@@ -40,7 +40,8 @@ constexpr Flag flags[] = {
     {"-d", &Settings::apply_changes, 0},
     {"-r", &Settings::recursive, 1},
     {"-dots", &Settings::progress_dots, 1},
-    {"-progress", &Settings::progress_line, 1},
+    {"-progress", &Settings::progress_line, progress_on},
+    {"-progress=off", &Settings::progress_line, progress_off},
     {"-k", &Settings::keep_going, 1},
 };
 
@@ -211,6 +212,7 @@ constexpr SwitchUse uses_of_switches[] = {
     {"-k", "-k", for_fix, 0},
     {"-log=", "-log=FILE", for_fix, 0},
     {"-progress", "-progress", for_show | for_fix | for_detect, 0},
+    {"-progress=off", "-progress=off", for_show | for_fix | for_detect, 0},
 };
 
 unsigned command_bit(const char* word) {

@@ -84,8 +84,11 @@ TEST(ScanArguments, SwitchesSetTheirFieldsAndTheLastOneWins) {
   EXPECT_EQ(result.settings.apply_changes, 0);
   EXPECT_EQ(result.settings.recursive, 1);
   EXPECT_EQ(result.settings.progress_dots, 1);
-  EXPECT_EQ(result.settings.progress_line, 1);
-  EXPECT_EQ(scan({"fix"}).settings.progress_line, 0);
+  EXPECT_EQ(result.settings.progress_line, progress_on);
+  EXPECT_EQ(scan({"fix"}).settings.progress_line, progress_on_terminal);
+  EXPECT_EQ(scan({"-progress", "-progress=off"}).settings.progress_line, progress_off);
+  EXPECT_EQ(scan({"-progress=off", "-progress"}).settings.progress_line, progress_on);
+  EXPECT_EQ(scan({"-progress=on"}).result.outcome, ScanOutcome::unknown_switch);
   EXPECT_STREQ(result.texts.command_word, "fix");
   EXPECT_STREQ(result.texts.directory_text, "dir");
   EXPECT_EQ(scan({"-v", "-vv"}).settings.verbosity, 2);
@@ -237,6 +240,7 @@ TEST(ScanArguments, ACommandRefusesTheSwitchesThatItDoesNotUse) {
       {{"-recode=utf8-as-cp1252", "show"}, "-recode=utf8-as-cp1252"},
       {{"show", "-k"}, "-k"},
       {{"show", "-progress", "-v"}, ""},
+      {{"show", "-progress=off"}, ""},
       {{"fix", "-k", "-log=x", "-progress", "-recode=utf8-as-cp1252"}, ""},
       // detect and undo take only what they use.
       {{"detect", "-r", "-v", "-ccp=852", "-progress"}, ""},
@@ -247,6 +251,7 @@ TEST(ScanArguments, ACommandRefusesTheSwitchesThatItDoesNotUse) {
       {{"undo", "-d", "-vv", "j"}, ""},
       {{"undo", "-log=x", "j"}, "-log=x"},
       {{"undo", "j", "-progress"}, "-progress"},
+      {{"undo", "j", "-progress=off"}, "-progress=off"},
       {{"undo", "j", "-r"}, "-r"},
       {{"undo", "j", "-k"}, "-k"},
       // The first one is named.

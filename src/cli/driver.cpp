@@ -46,6 +46,17 @@ void print_fix_counters() {
   // With -k the line is always there, so that scripts can count on it.
   if (settings.keep_going != 0)
     std::printf("%d entry failed.\n", failed_count);
+  // Standard output stays as it is: the warnings go to standard error.
+  if (clash_count > 0) {
+    std::fflush(stdout);
+    if (clash_count == 1) {
+      std::fputs("Warning, 1 planned rename would fail: its new name is taken.\n", stderr);
+    } else {
+      std::fprintf(stderr, "Warning, %d planned renames would fail: their new names are taken.\n",
+                   clash_count);
+    }
+    std::fflush(stderr);
+  }
 }
 
 int run_detect(const ArgumentTexts& texts) {
@@ -85,9 +96,13 @@ int run_fix(const ArgumentTexts& texts) {
   }
   char16_t wide_directory[wide_directory_size];
   argument_to_utf16(texts.directory_text, wide_directory, wide_directory_size);
+  char16_t journal_path[wide_directory_size];
+  argument_to_utf16(texts.log_path, journal_path, wide_directory_size);
+  keep_journal_in_place(texts.log_given ? journal_path : nullptr);
   start_progress(true);
   const std::int32_t result = fix_directory(wide_directory);
   finish_progress();
+  keep_journal_in_place(nullptr);
   const bool journal_kept = close_journal();
   if (result == walk_failed)
     return 1;

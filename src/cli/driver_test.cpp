@@ -279,16 +279,15 @@ void check_stopped_run(const RenameFailure& test, const Outcome& outcome, bool j
   }
 }
 
-// With -k Bsub is walked under its present name, and the pass of top after
-// the rename of A3 meets Bsub's report and error again.
+// With -k Bsub is walked under its present name and reported once: the pass
+// of top after the rename of A3 does not print its report and error again.
 void check_kept_going_run(const RenameFailure& test, const Outcome& outcome, bool journal,
                           const std::string& what) {
   const std::string refused =
       report("top", "Bsub", test.new_bsub) + "Error on rename! ErrNo:" + test.kept_going;
   EXPECT_EQ(outcome.out, "2 character mappings readed.\n============================\n" +
                              report("top", "A1", "a1") + refused + report("top/Bsub", "A", "a") +
-                             report("top", "A3", "a3") + refused +
-                             "3 entry fixed.\n1 entry failed.\n")
+                             report("top", "A3", "a3") + "3 entry fixed.\n1 entry failed.\n")
       << what;
   EXPECT_EQ(fixed_count, 3) << what;
   EXPECT_EQ(failed_count, 1) << what;
@@ -336,6 +335,35 @@ TEST_F(Run, AFailedRenameStopsTheRunOrIsLeftAloneWithKeepGoing) {
         EXPECT_EQ(fake_names(u"top/Bsub"), Names{u"A"}) << what;
       }
     }
+  }
+}
+
+// A journal written inside the walked tree is passed over by its own run,
+// wherever the walk meets it, in a real run and in a dry one; the same name
+// elsewhere is an entry like any other.
+TEST_F(Run, TheJournalOfTheRunIsNeverRenamedByIt) {
+  for (const bool dry : {false, true}) {
+    fake_reset();
+    fake_add_directory(u"top");
+    fake_add_directory(u"top/sub");
+    fake_add_file(u"top/sub", u"jA");
+    fake_add_file(u"top", u"A1");
+    std::vector<std::string> arguments = {"fix", "-r", "-log=top/jA", "-map=" + map, "top"};
+    if (dry)
+      arguments.insert(arguments.begin() + 1, "-d");
+    const Outcome outcome = run_with(arguments);
+    const std::string what = dry ? "dry" : "real";
+    EXPECT_EQ(outcome.status, 0) << what << outcome.out << outcome.err;
+    const std::string reports =
+        "Rename in \"top/sub\"\n \"jA\" -> \"ja\"\nRename in \"top\"\n "
+        "\"A1\" -> \"a1\"\n";
+    EXPECT_TRUE(outcome.out.ends_with(
+        reports + (dry ? "0 entry fixed.\nYou would fix 2 entry.\n" : "2 entry fixed.\n")))
+        << what << outcome.out;
+    EXPECT_EQ(fake_names(u"top"),
+              dry ? (Names{u"sub", u"A1", u"jA"}) : (Names{u"sub", u"a1", u"jA"}))
+        << what;
+    EXPECT_EQ(fake.files.count("top/jA"), 1u) << what;
   }
 }
 

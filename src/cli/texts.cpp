@@ -119,6 +119,7 @@ int print_full_usage() {
   std::puts(" -k           - fix: keep going past renames that fail, and count them");
   std::puts(" -log=FILE    - fix: write a journal of the renames to FILE, a new file");
   std::puts(" -progress    - show, fix, detect: a status line of the walk on standard error");
+  std::puts(" -progress=off - show, fix, detect: no status line, not even on a terminal");
   std::puts(" -j N         - Read directories ahead with N threads (-j 1: none)");
   std::puts(" --list       - List the switches of each command, the kinds and the maps");
   std::puts(" --help       - Print this text; -h and -help print its first part");

@@ -68,6 +68,36 @@ void encode_for_console(const char16_t* text, char* buffer) {
   replace_control_bytes(buffer);
 }
 
+bool shows_faithfully(const char16_t* text) {
+  int length = 0;
+  int utf8_bytes = 0;
+  for (; text[length] != 0; ++length) {
+    const char16_t unit = text[length];
+    if (is_control(unit) || unit == 0xFFFD || (unit >= 0xDC00 && unit <= 0xDFFF))
+      return false;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      if (text[length + 1] < 0xDC00 || text[length + 1] > 0xDFFF)
+        return false;
+      ++length;
+      utf8_bytes += 4;
+      continue;
+    }
+    utf8_bytes += unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+  }
+  if (settings.console_code_page == 65001)
+    return utf8_bytes < console_buffer_size;
+  char bytes[console_buffer_size];
+  const int written =
+      encode_in_code_page(settings.console_code_page, text, length, bytes, console_buffer_size - 1);
+  if (written < 0)
+    return false;
+  for (int i = 0; i < written; ++i) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x20 || bytes[i] == 0x7F)
+      return false;
+  }
+  return true;
+}
+
 void print_console(const char* format, const char16_t* text) {
   char buffer[console_buffer_size];
   encode_for_console(text, buffer);

@@ -10,6 +10,13 @@ inline constexpr int console_buffer_size = 512;
 // that no name can drive the terminal.
 void encode_for_console(const char16_t* text, char* buffer);
 
+// Whether the console shows the text as it is, so that what it shows can be
+// typed or pasted back as the same text: no control, which shows as "?",
+// neither a lone surrogate (a raw byte on Linux) nor U+FFFD, which look
+// alike, every character in the console code page and no control byte made
+// of one, and all of it within one console text.
+bool shows_faithfully(const char16_t* text);
+
 // Prints the format, which holds one "%s", with the converted text.
 void print_console(const char* format, const char16_t* text);
 

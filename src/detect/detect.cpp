@@ -135,36 +135,122 @@ void print_spelling(const RecodeKind& kind, const char* format) {
   std::printf(format, spelling);
 }
 
-// Characters that no shell takes for anything but themselves.
-bool is_plain_in_shells(char16_t unit) {
-  return unit >= 0x80 || (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') ||
-         (unit >= u'0' && unit <= u'9') ||
-         std::u16string_view(u"_-./:,+@").find(unit) != std::u16string_view::npos;
+// Windows paths take "\\" too, and may begin with a drive.
+bool windows_paths() {
+  return !names_are_bytes();
 }
 
-// The directory as an argument to paste into the platform's shell: quoted
-// when it holds anything but plain characters, so that a hostile name can
-// never make the command do something else. A POSIX shell takes a single
-// quote in a name as '\''.
-void print_directory_argument(const char16_t* directory) {
-  bool plain = true;
-  for (const char16_t* unit = directory; *unit != 0; ++unit)
-    plain = plain && is_plain_in_shells(*unit);
-  if (plain) {
-    print_console("%s\n", directory);
-    return;
+bool is_separator(char16_t unit) {
+  return unit == u'/' || (windows_paths() && unit == u'\\');
+}
+
+bool same_component(const std::u16string& a, const std::u16string& b) {
+  if (!windows_paths())
+    return a == b;
+  char16_t folded_a[path_capacity];
+  char16_t folded_b[path_capacity];
+  fold_name_case(a.c_str(), folded_a, path_capacity);
+  fold_name_case(b.c_str(), folded_b, path_capacity);
+  return std::u16string_view(folded_a) == folded_b;
+}
+
+// The root and the components of an absolute path: "" and its names on
+// Linux, the drive and its names on Windows. False for a relative path, and
+// for one with "." or "..", which a symbolic link could make mean anything
+// but what the text says.
+bool absolute_parts(const std::u16string& path, std::u16string* root,
+                    std::vector<std::u16string>* parts) {
+  std::size_t at = 0;
+  if (windows_paths()) {
+    if (path.size() < 3 || path[1] != u':' || !is_separator(path[2]))
+      return false;
+    *root = path.substr(0, 2);
+    at = 3;
+  } else {
+    if (path.empty() || path[0] != u'/')
+      return false;
+    root->clear();
+    at = 1;
   }
-  const char16_t quote = char16_t(platform_shell_quote);
-  std::u16string quoted(1, quote);
-  for (const char16_t* unit = directory; *unit != 0; ++unit) {
-    if (*unit == quote) {
-      quoted += u"'\\''";
-    } else {
-      quoted += *unit;
+  parts->clear();
+  while (at < path.size()) {
+    std::size_t end = at;
+    while (end < path.size() && !is_separator(path[end]))
+      ++end;
+    const std::u16string part = path.substr(at, end - at);
+    if (part == u"." || part == u"..")
+      return false;
+    if (!part.empty())
+      parts->push_back(part);
+    at = end + 1;
+  }
+  return true;
+}
+
+// The directory relative to the working directory, which the system gives
+// with every link resolved, so that each ".." of the result climbs where
+// the text says; false when there is none.
+bool relative_to_working_directory(const char16_t* directory, std::u16string* relative) {
+  char16_t working[path_capacity];
+  current_directory(working, path_capacity);
+  std::u16string root;
+  std::u16string working_root;
+  std::vector<std::u16string> parts;
+  std::vector<std::u16string> working_parts;
+  if (!absolute_parts(directory, &root, &parts) ||
+      !absolute_parts(working, &working_root, &working_parts) ||
+      !same_component(root, working_root)) {
+    return false;
+  }
+  std::size_t common = 0;
+  while (common < parts.size() && common < working_parts.size() &&
+         same_component(parts[common], working_parts[common])) {
+    ++common;
+  }
+  const char16_t separator = windows_paths() ? u'\\' : u'/';
+  relative->clear();
+  for (std::size_t up = common; up < working_parts.size(); ++up) {
+    relative->append(u"..");
+    relative->push_back(separator);
+  }
+  for (std::size_t down = common; down < parts.size(); ++down)
+    *relative += parts[down] + separator;
+  if (relative->empty())
+    relative->push_back(u'.');
+  else
+    relative->pop_back();
+  return true;
+}
+
+bool is_single_quote(char16_t unit, PastingShell shell) {
+  return unit == u'\'' ||
+         (shell == PastingShell::powershell && unit >= u'\u2018' && unit <= u'\u201B');
+}
+
+// The directory as the console shows it in the command, given the directory
+// that detect was given, or says that its name cannot be typed: a name that
+// the console shows otherwise than it is would name another path (U+FFFD
+// for a raw byte) or a glob ("?" for a control). Every path printed for the
+// shell goes through here.
+void print_directory_argument(const char16_t* path, const char16_t* given) {
+  std::u16string relative;
+  std::u16string word;
+  for (const char16_t* candidate : {path, given}) {
+    word = quote_for_shell(candidate, platform_shell);
+    if (shows_faithfully(word.c_str())) {
+      print_console("%s\n", word.c_str());
+      return;
     }
   }
-  quoted += quote;
-  print_console("%s\n", quoted.c_str());
+  if (relative_to_working_directory(given, &relative)) {
+    word = quote_for_shell(relative.c_str(), platform_shell);
+    if (shows_faithfully(word.c_str())) {
+      print_console("%s\n", word.c_str());
+      return;
+    }
+  }
+  std::printf(
+      "DIRECTORY (the directory given, whose name cannot be typed as the console shows it)\n");
 }
 
 // How many of its repairs one language could have written: the names of one
@@ -221,7 +307,7 @@ void print_suggestion(const RecodeKind& best, const char16_t* directory) {
   std::printf("\nTo repair them with the best kind, check a dry run, then run it without -d:\n");
   print_spelling(best, settings.recursive != 0 ? " glyphmend fix -r -d -recode=%s "
                                                : " glyphmend fix -d -recode=%s ");
-  print_directory_argument(directory);
+  print_directory_argument(directory, directory);
 }
 
 void print_paths(const PathList& list) {
@@ -253,12 +339,30 @@ void print_report(const Detection& found, const char16_t* directory) {
                 found.decomposed.count);
     std::printf(settings.recursive != 0 ? " glyphmend fix -r -d -map=nfd-to-nfc "
                                         : " glyphmend fix -d -map=nfd-to-nfc ");
-    print_directory_argument(directory);
+    print_directory_argument(directory, directory);
     print_paths(found.decomposed);
   }
 }
 
 }  // namespace
+
+std::u16string quote_for_shell(const char16_t* path, PastingShell shell) {
+  std::u16string word(1, u'\'');
+  if (path[0] == u'-')
+    word += windows_paths() ? u".\\" : u"./";
+  for (const char16_t* unit = path; *unit != 0; ++unit) {
+    if (!is_single_quote(*unit, shell)) {
+      word += *unit;
+    } else if (shell == PastingShell::posix) {
+      word += u"'\\''";
+    } else {
+      word += *unit;
+      word += *unit;
+    }
+  }
+  word += u'\'';
+  return word;
+}
 
 void detect_directory(const char16_t* directory) {
   Detection found;

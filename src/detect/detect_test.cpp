@@ -49,7 +49,7 @@ TEST_F(Detect, ReportsKindsBestFirstThenTheCommandAndTheNamesLeft) {
             std::string::npos)
       << out;
   EXPECT_NE(out.find("check a dry run, then run it without -d:\n"
-                     " glyphmend fix -r -d -recode=utf8-as-cp1252 top\n"),
+                     " glyphmend fix -r -d -recode=utf8-as-cp1252 'top'\n"),
             std::string::npos)
       << out;
   EXPECT_NE(
@@ -57,7 +57,7 @@ TEST_F(Detect, ReportsKindsBestFirstThenTheCommandAndTheNamesLeft) {
       std::string::npos)
       << out;
   EXPECT_NE(out.find("\nDecomposed (NFD) names: 1. To compose them, check a dry run of:\n"
-                     " glyphmend fix -r -d -map=nfd-to-nfc top\n \"top/Cafe\xCC\x81\"\n"),
+                     " glyphmend fix -r -d -map=nfd-to-nfc 'top'\n \"top/Cafe\xCC\x81\"\n"),
             std::string::npos)
       << out;
   for (const std::string& line : fake.log)
@@ -70,7 +70,7 @@ TEST_F(Detect, WithoutRecursionLooksAtTheTopDirectoryOnly) {
   fake_add_file(u"top/sub", u"MÃ¼nchen");
   const std::string out = detect();
   EXPECT_NE(out.find("Looked at 2 names in 1 directory;"), std::string::npos) << out;
-  EXPECT_NE(out.find(" glyphmend fix -d -recode=utf8-as-cp1252 top\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(" glyphmend fix -d -recode=utf8-as-cp1252 'top'\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("München"), std::string::npos) << out;
 }
 
@@ -87,6 +87,77 @@ TEST_F(Detect, SaysSoWhenNoKindRepairsAndWhenTheDirectoryCannotBeRead) {
 TEST_F(Detect, NamesPrintWithTheirControlsFiltered) {
   fake_add_file(u"top", u"x\u001b[2Jcaf\ufffd");
   EXPECT_NE(detect().find(" \"top/x?[2Jcaf\xEF\xBF\xBD\"\n"), std::string::npos);
+}
+
+// The directory of the suggested command is pasted into a shell: in single
+// quotes, and only where the console shows it as it is; else the directory
+// given, relative to the working directory, or a line that says that its
+// name cannot be typed.
+TEST_F(Detect, TheCommandNamesTheDirectorySoThatItCanBePasted) {
+  const std::string untypable =
+      "DIRECTORY (the directory given, whose name cannot be typed as the console shows it)\n";
+  struct Case {
+    std::u16string directory;
+    std::u16string working_directory;
+    std::int32_t code_page;
+    std::string argument;
+  };
+  const Case cases[] = {
+      {u"top", u"/fake/work", 65001, "'top'\n"},
+      {u"it's $(x) `y` *", u"/fake/work", 65001, "'it'\\''s $(x) `y` *'\n"},
+      {u"caf\u00e9", u"/fake/work", 65001, "'caf\u00e9'\n"},
+      {u"caf\u00e9", u"/fake/work", 1252, "'caf\u00e9'\n"},
+      {u"\u041f\u0440\u0438", u"/fake/work", 1252, untypable},
+      {u"x\u001by", u"/fake/work", 65001, untypable},
+      {u"x\u202ey", u"/fake/work", 65001, untypable},
+      {std::u16string(u"caf") + char16_t(0xDCE9), u"/fake/work", 65001, untypable},
+      {u"caf\ufffd", u"/fake/work", 65001, untypable},
+      {u"\u2190", u"/fake/work", 437, untypable},
+      {u"/w\u0001rk/top", u"/w\u0001rk", 65001, "'top'\n"},
+      {u"/w\u0001rk", u"/w\u0001rk", 65001, "'.'\n"},
+      {u"/w\u0001rk/top", u"/w\u0001rk/a/b", 65001, "'../../top'\n"},
+      {u"/w\u0001rk//top/", u"/w\u0001rk", 65001, "'top'\n"},
+      {u"/w\u0001rk/../w\u0001rk/top", u"/w\u0001rk", 65001, untypable},
+      {u"/w\u0001rk/t\u0001p", u"/w\u0001rk", 65001, untypable},
+      {u"/w\u0001rk/top", u"/other", 65001, untypable},
+      {std::u16string(600, u'd'), u"/fake/work", 65001, untypable},
+  };
+  for (const Case& test : cases) {
+    SetUp();
+    settings.console_code_page = test.code_page;
+    fake.working_directory = test.working_directory;
+    fake_add_directory(test.directory);
+    fake_add_file(test.directory, u"caf\u00c3\u00a9");
+    fake_add_file(test.directory, u"Cafe\u0301");
+    testing::internal::CaptureStdout();
+    detect_directory(test.directory.c_str());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(" glyphmend fix -d -recode=utf8-as-cp1252 " + test.argument),
+              std::string::npos)
+        << test.argument << out;
+    EXPECT_NE(out.find(" glyphmend fix -d -map=nfd-to-nfc " + test.argument), std::string::npos)
+        << test.argument << out;
+  }
+}
+
+TEST(QuoteForShell, NothingInTheQuotesIsTakenForAnythingButItself) {
+  struct Case {
+    std::u16string path;
+    PastingShell shell;
+    std::u16string word;
+  };
+  const Case cases[] = {
+      {u"my photos", PastingShell::posix, u"'my photos'"},
+      {u"it's", PastingShell::posix, u"'it'\\''s'"},
+      {u"-d", PastingShell::posix, u"'./-d'"},
+      {u"%WINDIR%", PastingShell::powershell, u"'%WINDIR%'"},
+      {u"$(x) `y` ^! \"", PastingShell::powershell, u"'$(x) `y` ^! \"'"},
+      {u"it's \u2018a\u2019 \u201ab\u201b", PastingShell::powershell,
+       u"'it''s \u2018\u2018a\u2019\u2019 \u201a\u201ab\u201b\u201b'"},
+      {u"\u2018x", PastingShell::posix, u"'\u2018x'"},
+  };
+  for (const Case& test : cases)
+    EXPECT_EQ(quote_for_shell(test.path.c_str(), test.shell), test.word);
 }
 
 }  // namespace

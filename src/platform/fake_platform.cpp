@@ -19,7 +19,7 @@
 FakeFileSystem fake;
 
 const char platform_line_end[] = "\n";
-const char platform_shell_quote = '\'';
+const PastingShell platform_shell = PastingShell::posix;
 
 struct DirectoryHandle {
   std::u16string path;
@@ -117,13 +117,17 @@ void fake_add_directory(const std::u16string& path) {
   std::u16string parent;
   std::u16string name;
   split_path(path, &parent, &name);
-  if (fake.directories.count(parent) != 0)
+  if (fake.directories.count(parent) != 0) {
     fake_add_file(parent, name, attribute_directory);
+    fake.directories[parent].entries.back().identity = directory.identity;
+  }
 }
 
 void fake_add_file(const std::u16string& directory, const std::u16string& name,
                    std::uint32_t attributes) {
-  fake.directories[directory].entries.push_back({name, attributes});
+  FakeEntry entry{name, attributes};
+  entry.identity = ++fake.last_identity;
+  fake.directories[directory].entries.push_back(entry);
 }
 
 std::vector<std::u16string> fake_names(const std::u16string& directory) {
@@ -432,16 +436,24 @@ struct LogFile {
 };
 
 LogFile* create_log_file(const char* path) {
+  Locked locked(fake_mutex);
   int error = 0;
   if (should_fail(FakeOperation::create, &error) || fake.files.count(path) != 0) {
     errno = error != 0 ? error : EEXIST;
     return nullptr;
   }
   fake.files[path];
+  char16_t wide_path[1024];
+  decode_name_bytes(path, int(std::strlen(path)), wide_path, 1024);
+  std::u16string directory, name;
+  split_path(wide_path, &directory, &name);
+  if (fake.directories.count(directory) != 0)
+    fake_add_file(directory, name);
   return new LogFile{path};
 }
 
 bool append_to_log_file(LogFile* file, const char* bytes, size_t length) {
+  Locked locked(fake_mutex);
   int error = 0;
   if (should_fail(FakeOperation::write, &error)) {
     errno = error;
@@ -453,6 +465,7 @@ bool append_to_log_file(LogFile* file, const char* bytes, size_t length) {
 }
 
 bool close_log_file(LogFile* file, bool sync) {
+  Locked locked(fake_mutex);
   delete file;
   if (!sync)
     return true;
@@ -472,8 +485,34 @@ bool entry_exists(const char16_t* path) {
   return find_entry(directory, name) != nullptr;
 }
 
+bool directory_ignores_case(const char16_t* directory, const char16_t* name) {
+  Locked locked(fake_mutex);
+  fake.case_probes.push_back(std::u16string(directory) + u"/" + (name == nullptr ? u"" : name));
+  return fake.names_ignore_case;
+}
+
+void fold_name_case(const char16_t* name, char16_t* out, int capacity) {
+  int length = 0;
+  for (; name[length] != 0 && length < capacity - 1; ++length) {
+    const char16_t unit = name[length];
+    out[length] = unit >= u'a' && unit <= u'z' ? char16_t(unit - u'a' + u'A') : unit;
+  }
+  out[length] = 0;
+}
+
+bool entry_identity(const char16_t* path, DirectoryIdentity* identity) {
+  Locked locked(fake_mutex);
+  std::u16string directory, name;
+  split_path(path, &directory, &name);
+  const FakeEntry* entry = find_entry(directory, name);
+  if (entry == nullptr)
+    return false;
+  *identity = {0, entry->identity};
+  return true;
+}
+
 void current_directory(char16_t* out, int capacity) {
-  const std::u16string_view directory = u"/fake/work";
+  const std::u16string_view directory = fake.working_directory;
   const size_t length = std::min(directory.size(), size_t(capacity - 1));
   directory.copy(out, length);
   out[length] = 0;

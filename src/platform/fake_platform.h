@@ -22,6 +22,9 @@ struct FakeEntry {
   std::uint32_t attributes;
   // When not 0, every rename of this entry fails with this errno.
   int rename_error = 0;
+  // What entry_identity gives: a directory's own identity, a fresh one for
+  // every other entry; a rename keeps it.
+  std::uint64_t identity = 0;
 };
 
 // A search's identity when none is set: the platform cannot tell.
@@ -62,9 +65,12 @@ struct FakeFileSystem {
   bool output_is_terminal = false;
   bool error_is_terminal = false;
   // The files that create_log_file made, by path: what reached them, and
-  // each write that reached any of them, in order.
+  // each write that reached any of them, in order. A file made in a
+  // directory of the tree is also an entry of it.
   std::map<std::string, std::string> files;
   std::vector<std::string> writes;
+  // What current_directory gives.
+  std::u16string working_directory = u"/fake/work";
   // Whether names are byte strings, as on Linux, or UTF-16, as on Windows.
   bool names_are_bytes = true;
   // When not 0, each open and each read of an entry first waits a time of
@@ -73,6 +79,11 @@ struct FakeFileSystem {
   int call_delay_us = 0;
   // What directory_is_remote says of every directory.
   bool remote = false;
+  // Whether directories find names under other cases of their ASCII
+  // letters, as on NTFS; fold_name_case folds ASCII letters alone.
+  bool names_ignore_case = false;
+  // The directories that directory_ignores_case was asked about.
+  std::vector<std::u16string> case_probes;
 };
 
 extern FakeFileSystem fake;

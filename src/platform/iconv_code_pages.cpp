@@ -15,7 +15,7 @@ const iconv_t no_converter = reinterpret_cast<iconv_t>(-1);
 void iconv_name_of(std::int32_t code_page, char* name, int capacity) {
   if (code_page >= 28591 && code_page <= 28599) {
     std::snprintf(name, size_t(capacity), "ISO-8859-%d", int(code_page - 28590));
-  } else if (code_page == 28603 || code_page == 28605) {
+  } else if (code_page == 28601 || code_page == 28603 || code_page == 28605 || code_page == 28606) {
     std::snprintf(name, size_t(capacity), "ISO-8859-%d", int(code_page - 28590));
   } else if (code_page == 20866) {
     std::snprintf(name, size_t(capacity), "KOI8-R");
@@ -23,6 +23,8 @@ void iconv_name_of(std::int32_t code_page, char* name, int capacity) {
     std::snprintf(name, size_t(capacity), "KOI8-U");
   } else if (code_page == 10000) {
     std::snprintf(name, size_t(capacity), "MACINTOSH");
+  } else if (code_page == 10007) {
+    std::snprintf(name, size_t(capacity), "MAC-CYRILLIC");
   } else {
     std::snprintf(name, size_t(capacity), "CP%d", int(code_page));
   }

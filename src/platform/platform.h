@@ -31,10 +31,11 @@ struct DirectorySearch;
 // writes '\n', and a text-mode stream turns it into this.
 extern const char platform_line_end[];
 
-// The quote that the platform's shell takes an argument in literally: the
-// single quote of a POSIX shell, the double quote of the Windows console,
-// where no name can hold one.
-extern const char platform_shell_quote;
+// The shell that the commands printed for pasting are written for: a POSIX
+// shell on Linux, PowerShell on Windows; in the single quotes of both
+// nothing is expanded.
+enum class PastingShell { posix, powershell };
+extern const PastingShell platform_shell;
 
 void set_console_output_code_page(std::int32_t code_page);
 
@@ -75,8 +76,9 @@ bool directory_search_failed(const DirectorySearch* search);
 
 void close_directory_search(DirectorySearch* search);
 
-// What tells one directory apart from every other while the run lasts: the
-// same directory reached by two paths (a bind mount) has the same identity.
+// What tells one directory, or one file, apart from every other while the
+// run lasts: the same directory reached by two paths (a bind mount) has the
+// same identity, and a renamed entry keeps its own.
 struct DirectoryIdentity {
   std::uint64_t device;
   std::uint64_t node;
@@ -186,6 +188,22 @@ bool append_to_log_file(LogFile* file, const char* bytes, size_t length);
 // Closes the file, first asking the system to put its data on disk when
 // `sync` is true; false, with errno set, when that or the closing fails.
 bool close_log_file(LogFile* file, bool sync);
+
+// Whether the directory finds its entry `name` under other cases of its
+// letters too, as NTFS and FAT do: looked up with the case of every ASCII
+// letter of the name turned. With a null name, or one without an ASCII
+// letter, the platform's own file system answers: on Windows NTFS, which
+// ignores case, on Linux one that does not.
+bool directory_ignores_case(const char16_t* directory, const char16_t* name);
+
+// Writes into out (capacity units with the terminator) the name with its
+// letters folded as a file system that ignores case folds them, so that two
+// names that it takes for one fold alike.
+void fold_name_case(const char16_t* name, char16_t* out, int capacity);
+
+// The identity of the entry that the path names, a symbolic link being the
+// link itself; false when it cannot be had.
+bool entry_identity(const char16_t* path, DirectoryIdentity* identity);
 
 // Whether an entry is listed under exactly the name that the path ends in;
 // a symbolic link counts as the entry it is, wherever it points.

@@ -3,16 +3,19 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <unistd.h>
+#include <wctype.h>
 
 #include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/platform_posix.h"
@@ -20,7 +23,7 @@
 #include "platform/utf8_names.h"
 
 const char platform_line_end[] = "\n";
-const char platform_shell_quote = '\'';
+const PastingShell platform_shell = PastingShell::posix;
 
 namespace {
 
@@ -38,15 +41,17 @@ struct CodePageName {
 };
 
 constexpr CodePageName code_page_names[] = {
-    {437, "CP437"},         {850, "CP850"},         {852, "CP852"},        {855, "CP855"},
-    {857, "CP857"},         {862, "CP862"},         {866, "CP866"},        {874, "CP874"},
-    {932, "CP932"},         {936, "CP936"},         {949, "CP949"},        {950, "CP950"},
-    {1250, "CP1250"},       {1251, "CP1251"},       {1252, "CP1252"},      {1253, "CP1253"},
-    {1254, "CP1254"},       {1255, "CP1255"},       {1256, "CP1256"},      {1257, "CP1257"},
-    {1258, "CP1258"},       {20866, "KOI8-R"},      {21866, "KOI8-U"},     {28591, "ISO-8859-1"},
-    {28592, "ISO-8859-2"},  {28593, "ISO-8859-3"},  {28594, "ISO-8859-4"}, {28595, "ISO-8859-5"},
-    {28596, "ISO-8859-6"},  {28597, "ISO-8859-7"},  {28598, "ISO-8859-8"}, {28599, "ISO-8859-9"},
-    {28603, "ISO-8859-13"}, {28605, "ISO-8859-15"},
+    {437, "CP437"},         {737, "CP737"},          {775, "CP775"},         {850, "CP850"},
+    {852, "CP852"},         {855, "CP855"},          {857, "CP857"},         {861, "CP861"},
+    {862, "CP862"},         {865, "CP865"},          {866, "CP866"},         {874, "CP874"},
+    {932, "CP932"},         {936, "CP936"},          {949, "CP949"},         {950, "CP950"},
+    {1250, "CP1250"},       {1251, "CP1251"},        {1252, "CP1252"},       {1253, "CP1253"},
+    {1254, "CP1254"},       {1255, "CP1255"},        {1256, "CP1256"},       {1257, "CP1257"},
+    {1258, "CP1258"},       {10007, "MAC-CYRILLIC"}, {20866, "KOI8-R"},      {21866, "KOI8-U"},
+    {28591, "ISO-8859-1"},  {28592, "ISO-8859-2"},   {28593, "ISO-8859-3"},  {28594, "ISO-8859-4"},
+    {28595, "ISO-8859-5"},  {28596, "ISO-8859-6"},   {28597, "ISO-8859-7"},  {28598, "ISO-8859-8"},
+    {28599, "ISO-8859-9"},  {28601, "ISO-8859-11"},  {28603, "ISO-8859-13"}, {28605, "ISO-8859-15"},
+    {28606, "ISO-8859-16"},
 };
 constexpr int code_page_count = int(sizeof code_page_names / sizeof code_page_names[0]);
 
@@ -865,6 +870,60 @@ bool entry_exists(const char16_t* path) {
   char bytes[path_bytes_capacity];
   struct stat status;
   return path_to_bytes(path, bytes) && lstat(bytes, &status) == 0;
+}
+
+namespace {
+
+char16_t ascii_case_turned(char16_t unit) {
+  if (unit >= u'a' && unit <= u'z')
+    return char16_t(unit - u'a' + u'A');
+  if (unit >= u'A' && unit <= u'Z')
+    return char16_t(unit - u'A' + u'a');
+  return unit;
+}
+
+}  // namespace
+
+// Ext4 with casefold, FAT and NTFS mounted on Linux fold case; most file
+// systems do not.
+bool directory_ignores_case(const char16_t* directory, const char16_t* name) {
+  if (name == nullptr)
+    return false;
+  std::u16string path = std::u16string(directory) + u"/" + name;
+  std::u16string turned = path;
+  bool letters = false;
+  for (std::size_t at = path.size() - std::char_traits<char16_t>::length(name); at < path.size();
+       ++at) {
+    turned[at] = ascii_case_turned(path[at]);
+    letters = letters || turned[at] != path[at];
+  }
+  DirectoryIdentity entry{0, 0};
+  DirectoryIdentity found{0, 0};
+  return letters && entry_identity(path.c_str(), &entry) &&
+         entry_identity(turned.c_str(), &found) && entry.device == found.device &&
+         entry.node == found.node;
+}
+
+// Unicode's simple upper case of each character of the BMP, as the C
+// library's UTF-8 locale gives it.
+void fold_name_case(const char16_t* name, char16_t* out, int capacity) {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+  int length = 0;
+  for (; name[length] != 0 && length < capacity - 1; ++length) {
+    const char16_t unit = name[length];
+    const bool surrogate = unit >= 0xD800 && unit <= 0xDFFF;
+    out[length] = surrogate || utf8 == locale_t(0) ? unit : char16_t(towupper_l(unit, utf8));
+  }
+  out[length] = 0;
+}
+
+bool entry_identity(const char16_t* path, DirectoryIdentity* identity) {
+  char bytes[path_bytes_capacity];
+  struct stat status;
+  if (!path_to_bytes(path, bytes) || lstat(bytes, &status) != 0)
+    return false;
+  *identity = {std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)};
+  return true;
 }
 
 void current_directory(char16_t* out, int capacity) {

@@ -24,7 +24,7 @@ int _dowildcard = -1;
 
 // Text-mode streams turn each '\n' into CR LF.
 const char platform_line_end[] = "\r\n";
-const char platform_shell_quote = '"';
+const PastingShell platform_shell = PastingShell::powershell;
 
 namespace {
 
@@ -425,13 +425,53 @@ bool is_forbidden_in_name(char16_t unit) {
          unit == u':' || unit == u'"' || unit == u'|' || unit == u'?' || unit == u'*';
 }
 
+char16_t ascii_upper(char16_t unit) {
+  return unit >= u'a' && unit <= u'z' ? char16_t(unit - u'a' + u'A') : unit;
+}
+
+bool starts_as(const char16_t* name, const char16_t* upper, int length) {
+  for (int i = 0; i < length; ++i) {
+    if (ascii_upper(name[i]) != upper[i])
+      return false;
+  }
+  return true;
+}
+
+// The port digits, the superscripts among them, as Windows documents them.
+bool is_port_digit(char16_t unit) {
+  return (unit >= u'0' && unit <= u'9') || unit == u'\u00B9' || unit == u'\u00B2' ||
+         unit == u'\u00B3';
+}
+
+// Windows takes these names, in any case, for its devices in every
+// directory, also with an extension ("aux.txt", "COM¹.tar.gz") and with
+// blanks before the extension: a rename to one reaches the device, or fails
+// with a misleading error, instead of naming a file.
+bool is_device_name(const char16_t* name) {
+  int length = 0;
+  while (name[length] != 0 && name[length] != u'.')
+    ++length;
+  while (length > 0 && name[length - 1] == u' ')
+    --length;
+  if (length == 3) {
+    for (const char16_t* device : {u"CON", u"PRN", u"AUX", u"NUL"}) {
+      if (starts_as(name, device, 3))
+        return true;
+    }
+    return false;
+  }
+  return length == 4 && (starts_as(name, u"COM", 3) || starts_as(name, u"LPT", 3)) &&
+         is_port_digit(name[3]);
+}
+
 }  // namespace
 
 // Windows refuses these units in a name, but for ":", which names an
 // alternate data stream on NTFS, and it drops a final dot or blank: a rename
-// to such a name would make something other than the name asked for.
+// to such a name would make something other than the name asked for. The
+// names of its devices are no names of files either.
 bool is_valid_entry_name(const char16_t* name) {
-  if (name[0] == 0 || is_dot_name(name))
+  if (name[0] == 0 || is_dot_name(name) || is_device_name(name))
     return false;
   const char16_t* unit = name;
   for (; *unit != 0; ++unit) {
@@ -482,6 +522,64 @@ bool close_log_file(LogFile* file, bool sync) {
 // the very name asked for.
 bool entry_exists(const char16_t* path) {
   return listed_as_named(wide(path));
+}
+
+// The entry is looked up under the name with its ASCII letters' case turned:
+// found under its own name, the directory ignores case.
+bool directory_ignores_case(const char16_t* directory, const char16_t* name) {
+  if (name == nullptr)
+    return true;
+  std::wstring turned(wide(name));
+  bool letters = false;
+  for (wchar_t& unit : turned) {
+    const wchar_t before = unit;
+    if (unit >= L'a' && unit <= L'z')
+      unit = wchar_t(unit - L'a' + L'A');
+    else if (unit >= L'A' && unit <= L'Z')
+      unit = wchar_t(unit - L'A' + L'a');
+    letters = letters || unit != before;
+  }
+  if (!letters)
+    return true;
+  const std::wstring path = std::wstring(wide(directory)) + L"/" + turned;
+  WIN32_FIND_DATAW data;
+  std::wstring room;
+  const HANDLE handle = FindFirstFileExW(system_path(path.c_str(), &room), FindExInfoStandard,
+                                         &data, FindExSearchNameMatch, nullptr, 0);
+  if (handle == INVALID_HANDLE_VALUE)
+    return false;
+  FindClose(handle);
+  return std::wcscmp(data.cFileName, wide(name)) == 0;
+}
+
+// The invariant upper case, which NTFS's table of upper cases follows.
+void fold_name_case(const char16_t* name, char16_t* out, int capacity) {
+  const int written = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide(name), -1,
+                                    reinterpret_cast<wchar_t*>(out), capacity, nullptr, nullptr, 0);
+  if (written > 0)
+    return;
+  int length = 0;
+  for (; name[length] != 0 && length < capacity - 1; ++length)
+    out[length] = name[length];
+  out[length] = 0;
+}
+
+// The volume and the file index, which NTFS keeps for a file across renames.
+bool entry_identity(const char16_t* path, DirectoryIdentity* identity) {
+  std::wstring room;
+  const HANDLE handle = CreateFileW(
+      system_path(wide(path), &room), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    return false;
+  BY_HANDLE_FILE_INFORMATION information;
+  const bool known = GetFileInformationByHandle(handle, &information) != 0;
+  CloseHandle(handle);
+  if (!known)
+    return false;
+  identity->device = information.dwVolumeSerialNumber;
+  identity->node = std::uint64_t(information.nFileIndexHigh) << 32 | information.nFileIndexLow;
+  return true;
 }
 
 void current_directory(char16_t* out, int capacity) {

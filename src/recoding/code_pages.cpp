@@ -1,7 +1,9 @@
 #include "recoding/code_pages.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "platform/platform.h"
@@ -9,16 +11,19 @@
 
 namespace {
 
+#include "recoding/byte_displays.inc"
+
 struct NamedCodePage {
   std::int32_t code_page;
   const char* spelling;
 };
 
 constexpr NamedCodePage named_code_pages[] = {
-    {20866, "koi8-r"},      {21866, "koi8-u"},      {10000, "mac-roman"},  {28591, "iso-8859-1"},
-    {28592, "iso-8859-2"},  {28593, "iso-8859-3"},  {28594, "iso-8859-4"}, {28595, "iso-8859-5"},
-    {28596, "iso-8859-6"},  {28597, "iso-8859-7"},  {28598, "iso-8859-8"}, {28599, "iso-8859-9"},
-    {28603, "iso-8859-13"}, {28605, "iso-8859-15"},
+    {20866, "koi8-r"},       {21866, "koi8-u"},      {10000, "mac-roman"},   {28591, "iso-8859-1"},
+    {28592, "iso-8859-2"},   {28593, "iso-8859-3"},  {28594, "iso-8859-4"},  {28595, "iso-8859-5"},
+    {28596, "iso-8859-6"},   {28597, "iso-8859-7"},  {28598, "iso-8859-8"},  {28599, "iso-8859-9"},
+    {28601, "iso-8859-11"},  {28603, "iso-8859-13"}, {28605, "iso-8859-15"}, {28606, "iso-8859-16"},
+    {10007, "mac-cyrillic"},
 };
 
 constexpr int page_count = int(sizeof recoding_code_pages / sizeof recoding_code_pages[0]);
@@ -33,7 +38,7 @@ int page_index(std::int32_t code_page) {
 
 // detect asks for a table for every kind it tries on every name, so tables
 // are found by the code page's number.
-constexpr std::int32_t largest_page = 28605;
+constexpr std::int32_t largest_page = 28606;
 
 constexpr bool every_page_fits() {
   for (std::int32_t code_page : recoding_code_pages) {
@@ -44,12 +49,42 @@ constexpr bool every_page_fits() {
 }
 static_assert(every_page_fits());
 
+// The built-in table of a page that the platform does not know at all.
+const BuiltInPage* built_in_page(std::int32_t code_page) {
+  char16_t unit = 0;
+  if (decode_in_code_page(code_page, "A", 1, &unit, 1) == 1)
+    return nullptr;
+  for (const BuiltInPage& page : built_in_pages) {
+    if (page.code_page == code_page)
+      return &page;
+  }
+  return nullptr;
+}
+
+int decode_bytes(std::int32_t code_page, const char* bytes, int length, char16_t* units,
+                 int capacity) {
+  static const BuiltInPage* built_in[page_count];
+  static bool looked[page_count];
+  const int index = page_index(code_page);
+  if (index >= 0 && !looked[index]) {
+    built_in[index] = built_in_page(code_page);
+    looked[index] = true;
+  }
+  if (index < 0 || built_in[index] == nullptr)
+    return decode_in_code_page(code_page, bytes, length, units, capacity);
+  if (length != 1 || capacity < 1)
+    return -1;
+  const auto byte = static_cast<unsigned char>(bytes[0]);
+  units[0] = byte < 0x80 ? char16_t(byte) : built_in[index]->units[byte - 0x80];
+  return units[0] != 0 || byte == 0 ? 1 : -1;
+}
+
 // Converters disagree on whether a byte that a page leaves undefined reads as
 // a private-use unit or not at all; taking private use as undefined makes
 // every platform build the same table.
 bool decode_one(std::int32_t code_page, const char* bytes, int length, char16_t* unit) {
   char16_t units[4];
-  if (decode_in_code_page(code_page, bytes, length, units, 4) != 1)
+  if (decode_bytes(code_page, bytes, length, units, 4) != 1)
     return false;
   *unit = units[0];
   if (*unit >= 0xE000 && *unit <= 0xF8FF)
@@ -129,12 +164,49 @@ void add_canonical_equivalents(CodePageTable* table) {
   }
 }
 
+void set_bit(std::uint64_t* bits, int index) {
+  bits[index / 64] |= std::uint64_t(1) << (index % 64);
+}
+
+// The displays and holes that byte_displays.inc lists for the page.
+void add_displays(CodePageTable* table) {
+  const auto [first, last] = std::equal_range(
+      std::begin(byte_displays), std::end(byte_displays), ByteDisplay{table->code_page, 0, 0},
+      [](const ByteDisplay& a, const ByteDisplay& b) { return a.code_page < b.code_page; });
+  table->displays = first;
+  table->display_count = int(last - first);
+  std::memset(table->holes, 0, sizeof table->holes);
+  bool any_hole = false;
+  for (const PageHoles& page : page_holes) {
+    if (page.code_page == table->code_page) {
+      std::memcpy(table->holes, page.bits, sizeof table->holes);
+      any_hole = !is_double_byte(table->code_page);
+    }
+  }
+  table->displayed.assign(0x10000 / 64, 0);
+  bool any = false;
+  for (const ByteDisplay* display = first; display != last; ++display) {
+    // The unit of a byte that the platform leaves undefined is the unit of
+    // its value already.
+    if (lookup_encoding(*table, display->unit) != 0x100 + display->byte) {
+      set_bit(table->displayed.data(), display->unit);
+      any = true;
+    }
+  }
+  if (any_hole) {
+    set_bit(table->displayed.data(), u'\uFFFD');
+    set_bit(table->displayed.data(), u'?');
+  }
+  if (!any && !any_hole)
+    table->displayed.clear();
+}
+
 void build_table(CodePageTable* table) {
   table->pair_blocks.push_back({});  // block 0: no block
   table->encode_blocks.push_back({});
   std::memset(table->pair_block, 0, sizeof table->pair_block);
   std::memset(table->encode_block, 0, sizeof table->encode_block);
-  bool undefined[256] = {};
+  std::memset(table->undefined, 0, sizeof table->undefined);
   for (int byte = 0; byte < 256; ++byte) {
     const char single = char(byte);
     char16_t unit = 0;
@@ -144,11 +216,11 @@ void build_table(CodePageTable* table) {
       add_encoding(table, unit, std::uint16_t(0x100 + byte));
     } else if (!is_double_byte(table->code_page) || byte < 0x80 ||
                !add_pairs(table, std::uint8_t(byte))) {
-      undefined[byte] = true;
+      set_bit(table->undefined, byte);
     }
   }
   for (int byte = 0; byte < 256; ++byte) {
-    if (!undefined[byte])
+    if (!is_set(table->undefined, byte))
       continue;
     table->single[byte] = char16_t(byte);
     std::uint16_t* slot = encode_slot(table, char16_t(byte));
@@ -156,6 +228,7 @@ void build_table(CodePageTable* table) {
       *slot = std::uint16_t(0x100 + byte);
   }
   add_canonical_equivalents(table);
+  add_displays(table);
 }
 
 }  // namespace
@@ -238,6 +311,8 @@ int decode_with_table(const CodePageTable& table, const unsigned char* bytes, in
       return -1;
     const std::uint8_t block = table.pair_block[bytes[i]];
     if (block == 0) {
+      if (is_set(table.undefined, bytes[i]))
+        return -1;
       out[written++] = table.single[bytes[i]];
       continue;
     }
@@ -249,4 +324,48 @@ int decode_with_table(const CodePageTable& table, const unsigned char* bytes, in
     out[written++] = unit;
   }
   return written;
+}
+
+bool is_set(const std::uint64_t* bits, int byte) {
+  return (bits[byte / 64] >> (byte % 64) & 1) != 0;
+}
+
+bool is_substitute(char16_t unit) {
+  return unit == u'\uFFFD' || unit == u'?';
+}
+
+std::uint16_t only_bytes_shown_as(const CodePageTable& table, char16_t unit) {
+  if (!table.displayed.empty() && is_set(table.displayed.data(), unit)) {
+    std::uint16_t bytes[2];
+    const int count = bytes_shown_as(table, unit, bytes, 2);
+    return count == 0 ? 0 : count == 1 ? bytes[0] : shown_as_several;
+  }
+  return lookup_encoding(table, unit);
+}
+
+int bytes_shown_as(const CodePageTable& table, char16_t unit, std::uint16_t* out, int capacity) {
+  int count = 0;
+  auto add = [&](std::uint16_t bytes) {
+    if (count < capacity && std::find(out, out + count, bytes) == out + count)
+      out[count++] = bytes;
+  };
+  const std::uint16_t own = lookup_encoding(table, unit);
+  if (own != 0)
+    add(own);
+  if (table.display_count > 0) {
+    const ByteDisplay* end = table.displays + table.display_count;
+    const ByteDisplay* display = std::lower_bound(
+        table.displays, end, unit, [](const ByteDisplay& d, char16_t u) { return d.unit < u; });
+    for (; display != end && display->unit == unit; ++display)
+      add(std::uint16_t(0x100 + display->byte));
+  }
+  // In a double-byte page a substitute mostly stands for a lead byte without
+  // its trail, which no table can tell.
+  if (is_substitute(unit) && !is_double_byte(table.code_page)) {
+    for (int byte = 0x80; byte < 0x100; ++byte) {
+      if (is_set(table.holes, byte))
+        add(std::uint16_t(0x100 + byte));
+    }
+  }
+  return count;
 }

@@ -40,14 +40,22 @@ void shout(std::int32_t code_page, char* out, int capacity) {
 
 // Code pages in the order of how often names are misread through them.
 constexpr std::int32_t common_first[] = {
-    1252,  28591, 1250,  1251,  1253,  1254,  1257,  437,   850,   852,   866,   28592,
-    1255,  1256,  1258,  855,   857,   862,   874,   20866, 21866, 28593, 28594, 28595,
-    28596, 28597, 28598, 28599, 28603, 28605, 10000, 932,   936,   949,   950,
+    1252,  28591, 1250,  1251,  1253, 1254,  1257,  437,   850,   852,   866,   28592, 1255,  1256,
+    1258,  855,   857,   862,   874,  20866, 21866, 28593, 28594, 28595, 28596, 28597, 28598, 28599,
+    28603, 28605, 10000, 10007, 737,  775,   861,   865,   28601, 28606, 932,   936,   949,   950,
 };
 
 // Written in the first, read in the second: DOS and Windows code pages of
 // one region, Windows code pages read as Western ones, KOI8 and Windows
-// Cyrillic, and the East Asian code pages read as US or Western pages.
+// Cyrillic, and the East Asian code pages read as US or Western pages. Then
+// the DOS pages of Greece, the Baltic, Iceland and the Nordic countries, in
+// which archives keep names, read as US or Western DOS (by unpackers that
+// take every archive for IBM437, as Python's and Java's do; CP865 and CP850
+// agree on every Nordic letter) or as the Windows page of their region, and
+// that page read as them; Mac Cyrillic and Windows Cyrillic either way (old
+// Mac archives and volumes); ISO-8859-16 (Romanian mail and web pages) read
+// as Windows Central European or Western; and the Windows pages of Vietnam,
+// Hebrew, Arabic, Mac Roman and DOS Cyrillic read as Western.
 constexpr std::int32_t confusions[][2] = {
     {852, 437},    {852, 850},    {866, 437},    {866, 850},    {850, 437},    {437, 850},
     {852, 1250},   {1250, 852},   {866, 1251},   {1251, 866},   {850, 1252},   {1252, 850},
@@ -56,6 +64,10 @@ constexpr std::int32_t confusions[][2] = {
     {1250, 28592}, {20866, 1251}, {1251, 20866}, {21866, 1251}, {1251, 21866}, {20866, 1252},
     {932, 437},    {932, 850},    {932, 1252},   {936, 437},    {936, 850},    {936, 1252},
     {949, 437},    {949, 850},    {949, 1252},   {950, 437},    {950, 850},    {950, 1252},
+    {737, 437},    {775, 437},    {861, 437},    {865, 437},    {861, 850},    {737, 1253},
+    {1253, 737},   {775, 1257},   {1257, 775},   {861, 1252},   {1252, 861},   {865, 1252},
+    {1252, 865},   {10007, 1251}, {1251, 10007}, {28606, 1250}, {28606, 1252}, {1258, 1252},
+    {1255, 1252},  {1256, 1252},  {10000, 1252}, {866, 1252},
 };
 
 constexpr RecodeForm every_form[] = {

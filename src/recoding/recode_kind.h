@@ -38,7 +38,7 @@ void describe_recode_kind(const RecodeKind& kind, char* out, int capacity);
 // where names are bytes. Returns how many were written into kinds.
 int detect_kinds(RecodeKind* kinds, int capacity);
 
-inline constexpr int detect_kind_capacity = 160;
+inline constexpr int detect_kind_capacity = 192;
 
 // A form of kinds: its spelling with the code pages as CP (or CPW, the one
 // written in, and CPR, the one read in), and what it undoes.

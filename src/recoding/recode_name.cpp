@@ -1,6 +1,11 @@
 #include "recoding/recode_name.h"
 
+#include <string>
+#include <vector>
+
+#include "recoding/byte_readings.h"
 #include "recoding/code_pages.h"
+#include "recoding/nfc.h"
 #include "recoding/plausibility.h"
 
 namespace {
@@ -131,25 +136,159 @@ bool has_escape(const char16_t* name) {
   return false;
 }
 
-int undo_into(const RecodeKind& kind, const char16_t* name, char16_t* out, int room) {
+// CP1258 writes Vietnamese tone marks as combining marks after the letter
+// ("ê" and U+0323 for "ệ"), which a name means composed.
+bool writes_accents_as_marks(std::int32_t code_page) {
+  return code_page == 1258;
+}
+
+int decode_in_page(std::int32_t code_page, const unsigned char* bytes, int count, char16_t* out,
+                   int room) {
+  const int written = decode_with_table(code_page_table(code_page), bytes, count, out, room);
+  if (written < 0 || !writes_accents_as_marks(code_page))
+    return written;
+  return compose_to_nfc(out, written, room);
+}
+
+int decode_reading(const RecodeKind& kind, const unsigned char* bytes, int count, char16_t* out,
+                   int room) {
+  if (kind.form == recode_utf8_as)
+    return decode_utf8_strictly(bytes, count, out, room);
+  return decode_in_page(kind.written, bytes, count, out, room);
+}
+
+// A U+FFFD or "?" says only that a converter could not read some byte: a
+// reading that takes one for a byte must have no oddity, and the name must
+// look misread apart from its substitutes.
+bool substitution_holds(const char16_t* name, const char16_t* repair) {
+  if (!is_clean(repair) || oddity_of(repair) != 0)
+    return false;
+  std::u16string rest(name);
+  for (char16_t& unit : rest) {
+    if (is_substitute(unit))
+      unit = u' ';
+  }
+  return oddity_of(rest.c_str()) > 0;
+}
+
+struct Candidate {
+  std::u16string text;
+  int oddity;
+  bool clean;
+  bool own;
+  bool substituted;
+};
+
+std::vector<Candidate> candidates_of(const RecodeKind& kind,
+                                     const std::vector<ByteReading>& readings) {
+  std::vector<Candidate> candidates;
+  char16_t text[unit_capacity];
+  for (const ByteReading& reading : readings) {
+    const int written = decode_reading(kind, reading.bytes.data(), int(reading.bytes.size()), text,
+                                       unit_capacity - 1);
+    if (written < 0)
+      continue;
+    text[written] = 0;
+    bool seen = false;
+    for (Candidate& candidate : candidates) {
+      if (candidate.text == text) {
+        candidate.own = candidate.own || reading.own;
+        candidate.substituted = candidate.substituted && reading.substituted;
+        seen = true;
+      }
+    }
+    if (!seen)
+      candidates.push_back(
+          {text, oddity_of(text), is_clean(text), reading.own, reading.substituted});
+  }
+  return candidates;
+}
+
+// The reading of the units' own bytes, unless it is unclean or another is
+// less odd; among others, the least odd clean one, which must be the only
+// one that odd.
+const Candidate* chosen_of(const std::vector<Candidate>& candidates) {
+  const Candidate* own = nullptr;
+  const Candidate* best = nullptr;
+  int ties = 0;
+  for (const Candidate& candidate : candidates) {
+    if (candidate.own)
+      own = &candidate;
+    if (!candidate.clean)
+      continue;
+    if (best == nullptr || candidate.oddity < best->oddity) {
+      best = &candidate;
+      ties = 0;
+    } else if (candidate.oddity == best->oddity) {
+      ++ties;
+    }
+  }
+  if (own != nullptr && (best == nullptr || (own->clean && own->oddity <= best->oddity)))
+    return own;
+  return best != nullptr && ties == 0 ? best : nullptr;
+}
+
+// A reading that takes a substitute for a byte must read clearly better than
+// every other: each clean one is at least two oddities worse. One oddity is
+// too little, as the rule sometimes finds one in a right name ("Đà Nẵng").
+bool stands_clear(const std::vector<Candidate>& candidates, const Candidate& chosen) {
+  for (const Candidate& other : candidates) {
+    if (&other != &chosen && other.clean && other.oddity < chosen.oddity + 2)
+      return false;
+  }
+  return true;
+}
+
+int undo_by_readings(const RecodeKind& kind, const char16_t* name, int length, char16_t* out,
+                     int room) {
+  const CodePageTable& read = code_page_table(kind.read);
+  ByteForm form;
+  if (kind.form == recode_read_as)
+    form = {false, &code_page_table(kind.written)};
+  std::vector<ByteReading> readings;
+  if (!read_bytes(read, name, length, form, byte_capacity, &readings))
+    return -1;
+  const std::vector<Candidate> candidates = candidates_of(kind, readings);
+  const Candidate* chosen = chosen_of(candidates);
+  if (chosen == nullptr || int(chosen->text.size()) > room ||
+      (chosen->substituted && !substitution_holds(name, chosen->text.c_str())))
+    return -1;
+  if (chosen->substituted && !stands_clear(candidates, *chosen))
+    return -1;
+  chosen->text.copy(out, chosen->text.size());
+  return int(chosen->text.size());
+}
+
+int undo_reading(const RecodeKind& kind, const char16_t* name, char16_t* out, int room) {
   const int length = length_of(name);
   unsigned char bytes[byte_capacity];
-  int count = -1;
+  int count = 0;
+  bool substituted = false;
+  const ReadingCount readings = read_bytes_at_once(code_page_table(kind.read), name, length, bytes,
+                                                   byte_capacity, &count, &substituted);
+  if (readings == ReadingCount::none)
+    return -1;
+  if (readings == ReadingCount::several)
+    return undo_by_readings(kind, name, length, out, room);
+  const int written = decode_reading(kind, bytes, count, out, room);
+  if (written < 0 || !substituted)
+    return written;
+  std::u16string repair(out, size_t(written));
+  return substitution_holds(name, repair.c_str()) ? written : -1;
+}
+
+int undo_into(const RecodeKind& kind, const char16_t* name, char16_t* out, int room) {
+  unsigned char bytes[byte_capacity];
   switch (kind.form) {
     case recode_utf8_as:
-      count = encode_with_table(code_page_table(kind.read), name, length, bytes, byte_capacity);
-      return count < 0 ? -1 : decode_utf8_strictly(bytes, count, out, room);
-    case recode_read_as: {
-      const CodePageTable& written = code_page_table(kind.written);
-      count = encode_with_table(code_page_table(kind.read), name, length, bytes, byte_capacity);
-      return count < 0 ? -1 : decode_with_table(written, bytes, count, out, room);
-    }
-    case recode_raw:
+    case recode_read_as:
+      return undo_reading(kind, name, out, room);
+    case recode_raw: {
       if (!has_escape(name))
         return -1;
-      count = name_bytes(name, length, bytes, byte_capacity);
-      return count < 0 ? -1
-                       : decode_with_table(code_page_table(kind.written), bytes, count, out, room);
+      const int count = name_bytes(name, length_of(name), bytes, byte_capacity);
+      return count < 0 ? -1 : decode_in_page(kind.written, bytes, count, out, room);
+    }
     default:
       return -1;
   }

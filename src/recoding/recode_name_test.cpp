@@ -6,6 +6,7 @@
 
 #include "platform/fake_platform.h"
 #include "recoding/code_pages.h"
+#include "recoding/nfc.h"
 #include "recoding/plausibility.h"
 
 namespace {
@@ -63,6 +64,96 @@ TEST(RecodeName, RepairsWholeNamesAndLeavesCorrectOnesAlone) {
   for (const Case& test : cases) {
     EXPECT_EQ(recoded(test.kind, test.name), test.expected)
         << test.kind << " " << fake_utf8(test.name);
+  }
+}
+
+// A byte that the page read leaves undefined shows as the unit of its value
+// (which may be another byte's own), as Windows' private-use character, as
+// the escape of the raw byte, or as U+FFFD where one reading alone is clear.
+TEST(RecodeName, UndoesTheDisplaysOfUndefinedBytes) {
+  const Case cases[] = {
+      // "שלום": every Hebrew letter starts with D7, which ISO-8859-8 leaves
+      // undefined; "×" is its byte AA too.
+      {"utf8-as-iso-8859-8", u"\u00d7\u00a9\u00d7\u009c\u00d7\u0095\u00d7\u009d", u"שלום"},
+      {"utf8-as-iso-8859-8", u"\uf7b5\u00a9\uf7b5\u009c\uf7b5\u0095\uf7b5\u009d", u"שלום"},
+      {"utf8-as-iso-8859-8", u"\xdcd7\u00a9\xdcd7\u009c\xdcd7\u0095\xdcd7\u009d", u"שלום"},
+      {"utf8-as-cp1253", u"For\u0393\uf8f9t", u"Forêt"},
+      {"utf8-as-cp1257", u"M\u0106\uf8fclaga", u"Málaga"},
+      {"utf8-as-iso-8859-7", u"\u039e\u0091\u039e\u0388\u039e\uf7c5\u039e\u00bd\u039e\u00b1",
+       u"Αθήνα"},
+      // CP857 leaves E7 undefined, and "ç" is its byte 87.
+      {"utf8-as-cp857", u"\u00e7\u00a5\u00e8", u"羊"},
+      {"utf8-as-cp857", u"\uf8bc\u00a5\u00e8", u"羊"},
+      // MacRoman's C6 is U+2206 on Windows and Python, U+0394 in glibc.
+      {"utf8-as-mac-roman", u"\u0192\u00ea\u2206\u221e\u00b7\u00aa\u00f9ng", u"Đường"},
+      // CP1257's A1 and CP1253's AA (CP737's final sigma) are undefined.
+      {"cp775-read-as-cp1257", u"\uf8fcrija", u"Īrija"},
+      {"cp737-read-as-cp1253", u"\u0090\u03b6\u203a\u00a6\uf8f9", u"Ρόδος"},
+      {"cp737-read-as-cp1253", u"\u0090\u03b6\u203a\u00a6\u00aa", u"Ρόδος"},
+      // A U+FFFD where a single byte reads plausibly: CP1251 leaves 98 alone
+      // undefined.
+      {"utf8-as-cp1251", u"\u0420\ufffd\u0420\u0406\u0420\u00b0\u0420\u0405", u"Иван"},
+      // Names that hold the same units and are right.
+      {"utf8-as-iso-8859-8", u"12 × 12 cm", u"12 × 12 cm"},
+      {"utf8-as-cp857", u"Çağ", u"Çağ"},
+      // U+FFFD where several bytes read as well: the Hebrew, Greek and
+      // Cyrillic capitals of "שלום", "ΩΜΕΝ", "ЩМЕН"; "Łódź", "Őódź", ...;
+      // "žluťoučký", "žluŤoučký"; a name that looks right but for it.
+      {"utf8-as-iso-8859-8", u"\ufffd\u00a9\ufffd\u009c\ufffd\u0095\ufffd\u009d",
+       u"\ufffd\u00a9\ufffd\u009c\ufffd\u0095\ufffd\u009d"},
+      {"utf8-as-cp1252", u"\u00c5\ufffd\u00c3\u00b3d\u00c5\u00ba",
+       u"\u00c5\ufffd\u00c3\u00b3d\u00c5\u00ba"},
+      {"cp1250-read-as-cp1252", u"žlu\ufffdouèký", u"žlu\ufffdouèký"},
+      {"cp1250-read-as-cp1252", u"caf\ufffd", u"caf\ufffd"},
+      {"utf8-as-cp1252", u"caf?", u"caf?"},
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(recoded(test.kind, test.name), test.expected)
+        << test.kind << " " << fake_utf8(test.name);
+  }
+}
+
+// The written page reads strictly: no name written in ISO-8859-8 holds D7.
+TEST(RecodeName, AByteThatTheWrittenPageLeavesUndefinedIsNoCharacter) {
+  EXPECT_EQ(recoded("raw-iso-8859-8", u"\xdcd7\xdcf9"), u"\xdcd7\xdcf9");
+  EXPECT_EQ(recoded("raw-iso-8859-8", u"\xdcf9\xdcec\xdce5\xdced"), u"שלום");
+  EXPECT_EQ(recoded("cp1253-read-as-cp1252", u"\u00aa\u00e8\u00dc"), u"\u00aa\u00e8\u00dc");
+}
+
+// CP1258 writes Vietnamese tone marks as combining marks; a repair comes out
+// composed.
+TEST(RecodeName, RepairsFromCp1258ComposeToNfc) {
+  const Case cases[] = {
+      {"raw-cp1258", u"Vi\xdcea\xdcf2t", u"Vi\u1ec7t"},
+      {"cp1258-read-as-cp1252", u"Nguy\u00ea\u00den", u"Nguy\u1ec5n"},
+      {"raw-cp1258", u"H\xdce0 N\xdcf4\xdcf2i", u"H\u00e0 N\u1ed9i"},
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(recoded(test.kind, test.name), test.expected)
+        << test.kind << " " << fake_utf8(test.name);
+  }
+}
+
+TEST(Nfc, ComposesAsUnicodeDoes) {
+  // The expected texts are Python's unicodedata.normalize("NFC", ...).
+  const std::pair<std::u16string, std::u16string> cases[] = {
+      {u"Vi\u00ea\u0323t", u"Vi\u1ec7t"},
+      {u"e\u0323\u0302", u"\u1ec7"},
+      {u"e\u0302\u0323", u"\u1ec7"},
+      {u"a\u0301\u0323", u"\u1ea1\u0301"},
+      {u"\u00e0\u0323", u"\u1ea1\u0300"},
+      {u"\u0109\u0323", u"\u0109\u0323"},
+      {u"\u0301a", u"\u0301a"},
+      {u"A\u030a\u0301", u"\u01fa"},
+      {u"o\u031b\u0300", u"\u1edd"},
+      {u"x\u0323\u0323", u"x\u0323\u0323"},
+      {u"Hà", u"Hà"},
+  };
+  for (const auto& [text, composed] : cases) {
+    std::u16string units = text;
+    const int length = compose_to_nfc(units.data(), int(units.size()), int(units.size()));
+    ASSERT_GE(length, 0) << fake_utf8(text);
+    EXPECT_EQ(units.substr(0, size_t(length)), composed) << fake_utf8(text);
   }
 }
 
@@ -189,9 +280,23 @@ TEST(Plausibility, OddityCountsWhatMisreadingsLeave) {
 }
 
 TEST(RecodeKinds, SpellingsReadAndWriteBack) {
-  const char* spellings[] = {"utf8-as-cp1252",    "utf8-as-iso-8859-1",  "cp1250-read-as-cp1252",
-                             "raw-cp866",         "utf8-as-koi8-r",      "koi8-u-read-as-cp1251",
-                             "utf8-as-mac-roman", "cp932-read-as-cp437", "raw-iso-8859-15"};
+  const char* spellings[] = {"utf8-as-cp1252",
+                             "utf8-as-iso-8859-1",
+                             "cp1250-read-as-cp1252",
+                             "raw-cp866",
+                             "utf8-as-koi8-r",
+                             "koi8-u-read-as-cp1251",
+                             "utf8-as-mac-roman",
+                             "cp932-read-as-cp437",
+                             "raw-iso-8859-15",
+                             "utf8-as-cp737",
+                             "cp775-read-as-cp1257",
+                             "raw-cp861",
+                             "cp865-read-as-cp1252",
+                             "iso-8859-16-read-as-cp1250",
+                             "utf8-as-iso-8859-11",
+                             "mac-cyrillic-read-as-cp1251",
+                             "cp1251-read-as-mac-cyrillic"};
   for (const char* spelling : spellings) {
     char written[64];
     spell_recode_kind(kind_of(spelling), written, sizeof written);
@@ -200,6 +305,9 @@ TEST(RecodeKinds, SpellingsReadAndWriteBack) {
   RecodeKind kind;
   EXPECT_TRUE(parse_recode_kind("utf8-as-cp10000", &kind));
   EXPECT_EQ(kind.read, 10000);
+  EXPECT_TRUE(parse_recode_kind("cp10007-read-as-cp28606", &kind));
+  EXPECT_EQ(kind.written, 10007);
+  EXPECT_EQ(kind.read, 28606);
   const char* unknown[] = {"",
                            "utf8-as-",
                            "utf8-as-cp125",

@@ -79,6 +79,11 @@ void note_directory_walked() {
     refresh_if_due();
 }
 
+void note_walk_going_on() {
+  if (status.on_terminal && --status.notes_left == 0)
+    refresh_if_due();
+}
+
 int format_progress_line(char* text, int capacity, bool counts_renames,
                          std::int64_t elapsed_milliseconds) {
   const std::int64_t tenths = elapsed_milliseconds / 100;
@@ -107,8 +112,11 @@ void refresh_progress_at_every_note(bool every_note) {
   refresh_at_every_note = every_note;
 }
 
+// Unasked for, the line is drawn only where someone watches it.
 void start_progress(bool counts_renames) {
-  if (settings.progress_line == 0)
+  if (settings.progress_line == progress_off)
+    return;
+  if (settings.progress_line == progress_on_terminal && !standard_error_is_terminal())
     return;
   status = StatusLine{};
   status.started = true;
@@ -123,6 +131,11 @@ void start_progress(bool counts_renames) {
 
 void hide_progress_line() {
   if (status.visible && status.shares_screen)
+    erase();
+}
+
+void hide_progress_line_before_error() {
+  if (status.visible)
     erase();
 }
 

@@ -6,7 +6,8 @@
 // finishes it after. On a terminal the line is redrawn in place, at most ten
 // times a second, and cleared at the end; anywhere else (a log file, a pipe)
 // nothing is written during the walk and the final figures are written once,
-// as one line, when it ends.
+// as one line, when it ends. Without -progress the line is there on a
+// terminal all the same, and nowhere else; -progress=off takes it away.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +23,14 @@ extern WalkTally walk_tally;
 void note_entry_looked_at();
 void note_directory_walked();
 
-// Starts the status line when -progress is set. With counts_renames the line
-// also shows the renames made (or that a dry run would make) and the
+// Called by the fix walker for each entry that it handles once the listing
+// is read, renames included, which may go on long after the last entry was
+// looked at: redraws the line when it is due, counting nothing.
+void note_walk_going_on();
+
+// Starts the status line when -progress is set, or, without -progress or
+// -progress=off, when standard error is a terminal. With counts_renames the
+// line also shows the renames made (or that a dry run would make) and the
 // failures.
 void start_progress(bool counts_renames);
 
@@ -31,6 +38,10 @@ void start_progress(bool counts_renames);
 // standard output goes to the same terminal; it comes back at its next
 // refresh.
 void hide_progress_line();
+
+// Takes the status line off the screen before a message goes to standard
+// error, whatever standard output is.
+void hide_progress_line_before_error();
 
 // Ends the status line, if one is shown, at the end of the run.
 void finish_progress();

@@ -163,8 +163,29 @@ TEST_F(Progress, AReportLineGoingElsewhereLeavesTheLineStanding) {
   EXPECT_EQ(without_time(after_report), "\r1 entries, 0 directories, T s\r");
 }
 
-TEST_F(Progress, WithoutTheSwitchNothingIsWritten) {
-  settings.progress_line = 0;
+// Neither -progress nor -progress=off: a terminal gets the line, anything
+// else nothing at all, not even the final figures.
+TEST_F(Progress, UnaskedTheLineIsDrawnOnATerminalOnly) {
+  settings.progress_line = progress_on_terminal;
+  for (const bool terminal : {true, false}) {
+    fake.error_is_terminal = terminal;
+    refresh_progress_at_every_note(terminal);
+    testing::internal::CaptureStderr();
+    start_progress(false);
+    walk(1, 1);
+    finish_progress();
+    const std::string written = testing::internal::GetCapturedStderr();
+    if (terminal) {
+      EXPECT_EQ(screen(written).lines.back(), "1 entries, 1 directories, T s");
+      EXPECT_TRUE(screen(written).cleared);
+    } else {
+      EXPECT_EQ(written, "");
+    }
+  }
+}
+
+TEST_F(Progress, WithProgressOffNothingIsWritten) {
+  settings.progress_line = progress_off;
   fake.error_is_terminal = true;
   refresh_progress_at_every_note(true);
   testing::internal::CaptureStderr();

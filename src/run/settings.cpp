@@ -5,6 +5,7 @@ std::int32_t fixed_count = 0;
 std::int32_t would_fix_count = 0;
 std::int32_t failed_count = 0;
 std::int32_t problem_count = 0;
+std::int32_t clash_count = 0;
 
 void reset_run_state() {
   settings = Settings{};
@@ -12,4 +13,5 @@ void reset_run_state() {
   would_fix_count = 0;
   failed_count = 0;
   problem_count = 0;
+  clash_count = 0;
 }

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console_text.h"
@@ -30,8 +31,17 @@
 #include "run/progress.h"
 #include "run/settings.h"
 #include "walk/new_name.h"
+#include "walk/planned_renames.h"
 
 namespace {
+
+struct RunJournal {
+  bool kept = false;
+  std::u16string name;
+  DirectoryIdentity identity{0, 0};
+};
+
+RunJournal run_journal;
 
 struct Replay;
 
@@ -71,6 +81,8 @@ struct Level {
   std::size_t index = 0;
   int path_length = 0;
   WalkedDirectory walked{false, {0, 0}};
+  // Made at a dry run's first candidate in the directory.
+  std::unique_ptr<PlannedRenames> planned;
   // The open directory, which its entries are renamed and its
   // subdirectories opened through, and those read ahead, by index.
   DirectoryHandle* handle = nullptr;
@@ -86,6 +98,13 @@ enum class Step { next, renamed, descend, abandon, stop };
 // not renamed, and the directory is given up.
 enum class CandidateOutcome { counted, refused, left_alone, renamed, moved, stop };
 
+// The renames made of the entry in hand, a name broken twice or more
+// taking one rename per layer, and its name before the first.
+struct Layers {
+  int renames = 0;
+  std::u16string first_name;
+};
+
 // The state of one walk, on the heap: the levels of the current path are a
 // stack of their own, so that the depth of a tree costs the C++ stack
 // nothing.
@@ -96,6 +115,7 @@ struct Walk {
   char16_t new_name[new_name_capacity];
   DirectoryEntry entry;
   std::vector<std::unique_ptr<Level>> levels;
+  Layers layers;
   // Only a real run starts passes again; a dry run keeps nothing.
   bool replays;
   // The threads that read directories ahead; nullptr for none.
@@ -286,11 +306,47 @@ CandidateOutcome rename_step(Walk& walk, Level& level, const char16_t* name, std
   return CandidateOutcome::renamed;
 }
 
+// Standard output first, so that the two streams keep their order where they
+// go to one place.
+void print_clash_warning(const Walk& walk, const char16_t* name, const char16_t* taken) {
+  char16_t path[path_capacity];
+  join_path_for_display(walk.directory, name, path);
+  char shown_path[console_buffer_size];
+  char shown_name[console_buffer_size];
+  encode_for_console(path, shown_path);
+  encode_for_console(taken, shown_name);
+  std::fflush(stdout);
+  hide_progress_line_before_error();
+  std::fprintf(stderr, "Warning, the new name is taken: \"%s\" -> \"%s\"\n", shown_path,
+               shown_name);
+  std::fflush(stderr);
+}
+
+// A dry run tells of a planned rename that the real run would find taken.
+void warn_if_taken(Walk& walk, Level& level, const char16_t* name) {
+  if (level.planned == nullptr) {
+    std::vector<const char16_t*> names;
+    for (const ListedEntry& entry : level.listing.entries) {
+      const char16_t* listed = level.listing.names.data() + entry.name_at;
+      if (!is_dot_name(listed))
+        names.push_back(listed);
+    }
+    level.planned = std::make_unique<PlannedRenames>();
+    plan_renames(walk.directory, names, level.planned.get());
+  }
+  char16_t taken[new_name_capacity];
+  if (find_taken_name(*level.planned, name, walk.new_name, taken)) {
+    print_clash_warning(walk, name, taken);
+    ++clash_count;
+  }
+}
+
 CandidateOutcome handle_candidate(Walk& walk, Level& level, const char16_t* name,
                                   std::string* keep) {
   report_candidate(walk, level.shown, name, keep);
   if (settings.apply_changes == 0) {
     ++would_fix_count;
+    warn_if_taken(walk, level, name);
     return journal_planned_rename(walk.directory, name, walk.new_name) ? CandidateOutcome::counted
                                                                        : CandidateOutcome::stop;
   }
@@ -480,14 +536,43 @@ bool step_down(Walk& walk, Level& level, const char16_t* name) {
   return true;
 }
 
+// A repair of several layers whose later layer failed is taken back to the
+// entry's name before the first, so that an entry is left either repaired or
+// as it was, and its renames no longer count as fixed, whether the way back
+// works or not. False when the journal cannot take the rename.
+bool roll_back_layers(Walk& walk, Level& level, const char16_t* name, const Layers& layers) {
+  fixed_count -= layers.renames;
+  const char16_t* first_name = layers.first_name.c_str();
+  put_text(nullptr, "Rename back: \"", name, "\" -> ");
+  put_text(nullptr, "\"", first_name, "\"\n");
+  // Both paths were built before, so they fit.
+  join_path(walk.directory, name, walk.old_path);
+  join_path(walk.directory, first_name, walk.new_path);
+  if (!journal_before_rename(walk.old_path, walk.new_path))
+    return false;
+  const int error = rename_entry(walk.old_path, walk.new_path);
+  if (error == 0) {
+    rename_listed(level.listing, level.index, first_name);
+  } else {
+    journal_rename_failed(walk.old_path, walk.new_path, error);
+    print_rename_error(error, nullptr);
+  }
+  std::fflush(stdout);
+  return true;
+}
+
 // Handles the level's entry in hand as the pass meets it. What the entry
 // prints goes into the level's record when a later pass prints it again: the
-// report of a candidate left alone and its error.
+// report of a candidate whose path does not fit and its error.
 Step handle_entry(Walk& walk, Level& level) {
+  note_walk_going_on();
+  // Only a rename carries the entry's layers over to the pass after it,
+  // which meets the entry again.
+  Layers layers = std::exchange(walk.layers, Layers{});
   const ListedEntry entry = level.listing.entries[level.index];
-  if ((entry.attributes & attribute_device) != 0)
-    return Step::next;
   const char16_t* name = level.listing.names.data() + entry.name_at;
+  if ((entry.attributes & attribute_device) != 0 || is_run_journal(walk.directory, name))
+    return Step::next;
   use_folder_decisions(&level.decisions);
   make_new_name(name, walk.new_name);
   if (!same_text(walk.new_name, name)) {
@@ -496,6 +581,9 @@ Step handle_entry(Walk& walk, Level& level) {
     if (outcome == CandidateOutcome::renamed) {
       // The next pass prints the entry's report anew, under its new name.
       level.printed.text.resize(before);
+      if (layers.renames++ == 0)
+        layers.first_name = name;
+      walk.layers = std::move(layers);
       rename_listed(level.listing, level.index, walk.new_name);
       return Step::renamed;
     }
@@ -505,6 +593,14 @@ Step handle_entry(Walk& walk, Level& level) {
       return settings.keep_going != 0 ? Step::abandon : Step::stop;
     if (outcome == CandidateOutcome::left_alone)
       return Step::next;
+    if (outcome == CandidateOutcome::refused) {
+      // A failed entry is reported once: later passes, which do not try it
+      // again, print nothing for it.
+      level.printed.text.resize(before);
+      if (layers.renames > 0 && !roll_back_layers(walk, level, name, layers))
+        return Step::stop;
+      name = level.listing.names.data() + level.listing.entries[level.index].name_at;
+    }
   }
   if (!is_walked_into(entry.attributes, name) || !step_down(walk, level, name))
     return Step::next;
@@ -540,6 +636,31 @@ std::int32_t walk_levels(Walk& walk) {
 }
 
 }  // namespace
+
+void keep_journal_in_place(const char16_t* path) {
+  run_journal = RunJournal{};
+  if (path == nullptr)
+    return;
+  const char16_t* name = path;
+  for (const char16_t* unit = path; *unit != 0; ++unit) {
+    if (*unit == u'/' || (!names_are_bytes() && *unit == u'\\'))
+      name = unit + 1;
+  }
+  run_journal.name = name;
+  run_journal.kept = entry_identity(path, &run_journal.identity);
+}
+
+// The name is compared first, so that only an entry of the journal's name
+// costs a look at the file system.
+bool is_run_journal(const char16_t* directory, const char16_t* name) {
+  if (!run_journal.kept || run_journal.name != name)
+    return false;
+  char16_t path[path_capacity];
+  DirectoryIdentity identity;
+  return join_path(directory, name, path) && entry_identity(path, &identity) &&
+         identity.device == run_journal.identity.device &&
+         identity.node == run_journal.identity.node;
+}
 
 bool name_settles(const char16_t* name) {
   // Brent's cycle detection: the hare runs ahead by applying the rules, the

@@ -19,6 +19,15 @@ inline constexpr std::int32_t walk_failed = -2;
 // when the walk is done, or walk_failed.
 std::int32_t fix_directory(const char16_t* directory);
 
+// The journal that the run writes, by its path; null for none. An entry
+// that is this very file, wherever the walk meets it, is passed over like a
+// device: never reported, renamed or counted, so that a journal inside the
+// walked tree stays where the run writes it.
+void keep_journal_in_place(const char16_t* path);
+
+// Whether the entry of the directory is the journal that the run writes.
+bool is_run_journal(const char16_t* directory, const char16_t* name);
+
 // Whether applying the rules again and again to the name reaches a name that
 // they leave unchanged. A name that has not settled after 65,536 steps per
 // unit of its length counts as one that never does.

@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console_text.h"
@@ -23,16 +23,25 @@ constexpr int work_capacity = new_name_capacity;
 enum class EntryOutcome { next, refused, left_alone, renamed, failed };
 
 // What the literal walk must remember across passes for the run's rules to
-// hold: a failed rename is never tried again but reported by every later
-// pass that reaches it, and a problem counts once however often it is
-// printed. The directories on the current path tell a loop.
+// hold: a failed rename is reported once and never tried again, so that a
+// later pass that reaches its entry prints nothing for it, and a problem
+// counts once however often it is printed. The last rename tells the layers
+// of a repair: a rename of the entry that it made is the repair's next
+// layer. The directories on the current path tell a loop.
 struct WalkedDirectory {
   bool known;
   DirectoryIdentity identity;
 };
 
+struct LastRename {
+  std::u16string new_path;
+  std::u16string first_name;
+  int layers = 0;
+};
+
 struct ReferenceMemory {
-  std::map<std::u16string, int> failed_renames;
+  std::set<std::u16string> failed_renames;
+  LastRename last_rename;
   std::set<std::u16string> problems;
   std::vector<WalkedDirectory> current_path;
 };
@@ -101,24 +110,47 @@ void report_candidate(const char16_t* directory, const char16_t* name, const cha
   std::fflush(stdout);
 }
 
-EntryOutcome fail_rename(const char16_t* directory, const char16_t* name, int error) {
+// A repair whose later layer fails goes back to the name before its first
+// layer, and its renames do not count as fixed. Gives the entry's name now.
+std::u16string roll_back_layers(const char16_t* directory, const char16_t* name) {
+  const LastRename last = std::exchange(memory.last_rename, LastRename{});
+  fixed_count -= last.layers;
+  print_console("Rename back: \"%s\" -> ", name);
+  print_console("\"%s\"\n", last.first_name.c_str());
+  const std::u16string old_path = entry_path(directory, name);
+  const std::u16string new_path = entry_path(directory, last.first_name.c_str());
+  const int error = rename_entry(old_path.c_str(), new_path.c_str());
+  if (error != 0)
+    print_rename_error(error);
+  return error == 0 ? last.first_name : name;
+}
+
+// Gives in *present the entry's name after the failure.
+EntryOutcome fail_rename(const char16_t* directory, const char16_t* name, int error,
+                         std::u16string* present) {
   print_rename_error(error);
   if (settings.keep_going == 0)
     return EntryOutcome::failed;
-  memory.failed_renames[entry_path(directory, name)] = error;
+  *present = name;
+  if (memory.last_rename.new_path == entry_path(directory, name))
+    *present = roll_back_layers(directory, name);
+  memory.failed_renames.insert(entry_path(directory, present->c_str()));
   ++failed_count;
   return EntryOutcome::refused;
 }
 
+void remember_rename(const char16_t* directory, const char16_t* name, const char16_t* new_name) {
+  LastRename& last = memory.last_rename;
+  if (last.new_path != entry_path(directory, name))
+    last = LastRename{u"", name, 0};
+  last.new_path = entry_path(directory, new_name);
+  ++last.layers;
+}
+
 EntryOutcome rename_candidate(const char16_t* directory, const char16_t* name,
-                              const char16_t* new_name) {
-  const auto failed = memory.failed_renames.find(entry_path(directory, name));
-  if (failed != memory.failed_renames.end()) {
-    print_rename_error(failed->second);
-    return EntryOutcome::refused;
-  }
+                              const char16_t* new_name, std::u16string* present) {
   if (!is_valid_entry_name(new_name))
-    return fail_rename(directory, name, EINVAL);
+    return fail_rename(directory, name, EINVAL, present);
   if (!name_settles(new_name)) {
     print_console("Error, rules never settle: \"%s\"\n", name);
     std::fflush(stdout);
@@ -132,8 +164,9 @@ EntryOutcome rename_candidate(const char16_t* directory, const char16_t* name,
   }
   const int error = rename_entry(old_path, new_path);
   if (error != 0)
-    return fail_rename(directory, name, error);
+    return fail_rename(directory, name, error, present);
   ++fixed_count;
+  remember_rename(directory, name, new_name);
   return EntryOutcome::renamed;
 }
 
@@ -157,24 +190,26 @@ EntryOutcome descend(const char16_t* directory, const char16_t* name) {
 }
 
 EntryOutcome handle_entry(const char16_t* directory, const DirectoryEntry& entry) {
-  if ((entry.attributes & attribute_device) != 0)
+  if ((entry.attributes & attribute_device) != 0 || is_run_journal(directory, entry.name))
     return EntryOutcome::next;
   char16_t work[work_capacity];
-  if (is_candidate(entry.name, work)) {
+  std::u16string present = entry.name;
+  const bool failed_before = memory.failed_renames.count(entry_path(directory, entry.name)) != 0;
+  if (!failed_before && is_candidate(entry.name, work)) {
     report_candidate(directory, entry.name, work);
     if (settings.apply_changes == 0) {
       ++would_fix_count;
     } else {
-      // A refused rename leaves the entry as it is, and a directory is then
-      // walked under its present name.
-      const EntryOutcome outcome = rename_candidate(directory, entry.name, work);
+      // A refused rename leaves the entry as it is, or as it was before the
+      // layers of its repair, and a directory is then walked under that name.
+      const EntryOutcome outcome = rename_candidate(directory, entry.name, work, &present);
       if (outcome != EntryOutcome::refused)
         return outcome;
     }
   }
   if (!is_walked_into(entry))
     return EntryOutcome::next;
-  return descend(directory, entry.name);
+  return descend(directory, present.c_str());
 }
 
 bool is_on_current_path(const WalkedDirectory& directory) {

@@ -15,6 +15,7 @@
 #include "mapping/rule_index.h"
 #include "platform/fake_platform.h"
 #include "platform/platform.h"
+#include "run/progress.h"
 #include "run/settings.h"
 
 namespace {
@@ -356,7 +357,7 @@ TEST_F(FixWalker, ADirectoryAlreadyOnThePathIsNotEnteredAgain) {
   EXPECT_EQ(problem_count, 1);
 }
 
-TEST_F(FixWalker, KeepingGoingLeavesAFailedEntryAloneAndReportsItInEveryLaterPass) {
+TEST_F(FixWalker, KeepingGoingLeavesAFailedEntryAloneAndReportsItOnce) {
   struct Case {
     int error;
     std::string line;
@@ -378,8 +379,7 @@ TEST_F(FixWalker, KeepingGoingLeavesAFailedEntryAloneAndReportsItInEveryLaterPas
     EXPECT_EQ(walk(), 0);
     const std::string failed =
         std::string("\n").append(rename_report("top", "A1", "a1")) + test.line;
-    EXPECT_EQ(output, "." + failed + "\n" + rename_report("top", "A2", "a2") + "." + failed)
-        << test.error;
+    EXPECT_EQ(output, "." + failed + "\n" + rename_report("top", "A2", "a2") + ".") << test.error;
     EXPECT_EQ(fake_names(u"top"), (Names{u"A1", u"a2"}));
     EXPECT_EQ(failed_count, 1);
     EXPECT_EQ(fixed_count, 1);
@@ -388,7 +388,7 @@ TEST_F(FixWalker, KeepingGoingLeavesAFailedEntryAloneAndReportsItInEveryLaterPas
 }
 
 // The entries of a directory that cannot take its new name still get
-// theirs, and every later pass walks it again as it is.
+// theirs, and every later pass walks it again as it is, without its report.
 TEST_F(FixWalker, KeepingGoingWalksADirectoryWhoseRenameFailedUnderItsPresentName) {
   rules({"0,65=>0,97;"});
   settings.keep_going = 1;
@@ -404,7 +404,7 @@ TEST_F(FixWalker, KeepingGoingWalksADirectoryWhoseRenameFailedUnderItsPresentNam
       rename_report("top", "Asub", "asub") + "Error on rename! ErrNo:17 (Target file exists)\n";
   EXPECT_EQ(output, "top ...\n" + refused + "top/Asub ...\n" + rename_report("top/Asub", "A", "a") +
                         "top/Asub ...\n" + "top/asub ...\n" + rename_report("top", "A2", "a2") +
-                        "top ...\n" + refused + "top/Asub ...\n" + "top/asub ...\n");
+                        "top ...\n" + "top/Asub ...\n" + "top/asub ...\n");
   EXPECT_EQ(fake_names(u"top"), (Names{u"Asub", u"asub", u"B1", u"a2"}));
   EXPECT_EQ(fake_names(u"top/Asub"), (Names{u"a"}));
   EXPECT_EQ(failed_count, 1);
@@ -457,6 +457,130 @@ TEST_F(FixWalker, EveryReportAndErrorIsOutBeforeTheNextRename) {
   fake.before_rename = [&] { pending.push_back(__fpending(stdout)); };
   EXPECT_EQ(walk(), 0);
   EXPECT_EQ(pending, (std::vector<std::size_t>{0, 0, 0}));
+}
+
+// A dry run tells on standard error which planned rename the real run
+// would find taken, following the names as the renames before it leave
+// them; its standard output stays as it was.
+TEST_F(FixWalker, ADryRunWarnsOfEveryPlannedRenameWhoseNewNameIsTaken) {
+  struct Case {
+    const char* what;
+    Names names;
+    bool ignores_case;
+    std::vector<std::string> taken;
+  };
+  // A -> a, B -> a, C -> D -> E, G -> g.
+  const Case cases[] = {
+      {"by an entry", {u"xA", u"xa", u"yA"}, false, {"top/xA\" -> \"xa"}},
+      {"by an earlier planned rename", {u"xA", u"xB"}, false, {"top/xB\" -> \"xa"}},
+      {"not by a name that an earlier rename frees", {u"xC", u"xA"}, false, {}},
+      {"by a name that a later rename frees", {u"xA", u"xa", u"xaC"}, false, {"top/xA\" -> \"xa"}},
+      {"by a later layer", {u"xC", u"xE"}, false, {"top/xC\" -> \"xE"}},
+      {"by a name that differs in case", {u"Xg", u"xG"}, true, {"top/xG\" -> \"xg"}},
+      {"where case counts", {u"Xg", u"xG"}, false, {}},
+      {"not by the entry itself", {u"xG"}, true, {}},
+  };
+  for (const Case& test : cases) {
+    SetUp();
+    rules({"0,65=>0,97;", "0,66=>0,97;", "0,67=>0,68;", "0,68=>0,69;", "0,71=>0,103;"});
+    settings.apply_changes = 0;
+    fake.names_ignore_case = test.ignores_case;
+    for (const std::u16string& name : test.names)
+      fake_add_file(u"top", name);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(walk(), 0) << test.what;
+    const std::string warned = testing::internal::GetCapturedStderr();
+    std::string expected;
+    for (const std::string& taken : test.taken)
+      expected += "Warning, the new name is taken: \"" + taken + "\"\n";
+    EXPECT_EQ(warned, expected) << test.what;
+    EXPECT_EQ(clash_count, std::int32_t(test.taken.size())) << test.what;
+    EXPECT_EQ(output.find("Warning"), std::string::npos) << test.what;
+    EXPECT_EQ(fake.case_probes.size(), 1u) << test.what;
+    clear_mappings();
+  }
+}
+
+TEST_F(FixWalker, ARealRunAsksNothingOfTheDirectoryBeforeItsRenames) {
+  rules({"0,65=>0,97;"});
+  fake_add_file(u"top", u"xA");
+  fake_add_file(u"top", u"xa");
+  settings.keep_going = 1;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(walk(), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(fake.case_probes.empty());
+  EXPECT_EQ(clash_count, 0);
+}
+
+// A name repaired one layer per rename whose last layer cannot be made goes
+// back to its name before the first with -k; it counts as failed, not fixed.
+// Without -k the run stops where the failure stands, as for any rename.
+TEST_F(FixWalker, ALayeredRepairThatCannotFinishIsTakenBack) {
+  struct Case {
+    const char* what;
+    bool keep_going;
+    std::vector<FakeFailure> failures;
+    std::string end;
+    Names names;
+    std::int32_t fixed;
+  };
+  const std::string clash = "Error on rename! ErrNo:17 (Target file exists)";
+  const std::string back = "Rename back: \"dB\" -> \"dA\"\n";
+  // The run goes on after the directory with -k: xA becomes yB, then yC.
+  const Case cases[] = {
+      {"taken back", true, {}, clash + "\n" + back + "top/dA ...\n", {u"dA", u"dC", u"yC"}, 2},
+      {"way back refused",
+       true,
+       {{FakeOperation::rename, 3, EACCES}},
+       clash + "\n" + back + "Error on rename! ErrNo:13 " + std::strerror(EACCES) + "\n" +
+           "top/dB ...\n",
+       {u"dB", u"dC", u"yC"},
+       2},
+      {"stopped", false, {}, clash, {u"dB", u"dC", u"xA"}, 1},
+  };
+  for (const Case& test : cases) {
+    SetUp();
+    rules({"0,65=>0,66;", "0,66=>0,67;", "0,120=>0,121;"});  // A -> B -> C, x -> y
+    settings.keep_going = test.keep_going ? 1 : 0;
+    settings.recursive = 1;
+    settings.verbosity = 1;
+    fake_add_directory(u"top/dA");
+    fake_add_directory(u"top/dC");
+    fake_add_file(u"top", u"xA");
+    fake.failures = test.failures;
+    EXPECT_EQ(walk(), test.keep_going ? 0 : walk_failed) << test.what;
+    const std::string start = "top ...\n" + rename_report("top", "dA", "dB") + "top ...\n" +
+                              rename_report("top", "dB", "dC");
+    EXPECT_EQ(output.substr(0, start.size() + test.end.size()), start + test.end) << test.what;
+    EXPECT_EQ(output.find("Rename back", start.size() + test.end.size()), std::string::npos);
+    EXPECT_EQ(fixed_count, test.fixed) << test.what;
+    EXPECT_EQ(failed_count, test.keep_going ? 1 : 0) << test.what;
+    EXPECT_EQ(fake_names(u"top"), test.names) << test.what;
+    clear_mappings();
+  }
+}
+
+// A folder's renames come after its last entry was looked at; the status
+// line must still move with them.
+TEST_F(FixWalker, TheStatusLineIsRedrawnWhileRenamesGoOn) {
+  rules({"0,65=>0,97;"});
+  for (const char16_t* name : {u"A1", u"A2", u"A3"})
+    fake_add_file(u"top", name);
+  settings.progress_line = 1;
+  walk_tally = WalkTally{};
+  fake.error_is_terminal = true;
+  refresh_progress_at_every_note(true);
+  testing::internal::CaptureStderr();
+  start_progress(true);
+  EXPECT_EQ(walk(), 0);
+  finish_progress();
+  refresh_progress_at_every_note(false);
+  const std::string drawn = testing::internal::GetCapturedStderr();
+  for (const char* figures : {"3 entries, 1 directories, 1 renamed, 0 failed",
+                              "3 entries, 1 directories, 2 renamed, 0 failed",
+                              "3 entries, 1 directories, 3 renamed, 0 failed"})
+    EXPECT_NE(drawn.find(figures), std::string::npos) << figures << "\n" << drawn;
 }
 
 TEST(NameSettles, FindsFixedPointsAndCycles) {

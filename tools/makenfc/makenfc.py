@@ -11,6 +11,13 @@ characters and which NFC keeps (composition exclusions and singletons do not
 survive NFC), and the Hangul syllables, which Unicode composes by rule.
 
     makenfc.py > maps/nfd-to-nfc.map
+
+With --table it writes, from the same steps, the composition data with which
+whole-name recoding composes the names that it decodes from CP1258 (where
+the code page writes tone marks as combining marks): each step both ways, and
+the canonical combining class of every BMP character that has one.
+
+    makenfc.py --table > src/recoding/nfc_table.inc
 """
 
 import sys
@@ -78,9 +85,42 @@ HEADER = """\
 """
 
 
+TABLE_HEADER = """\
+// Written by tools/makenfc/makenfc.py --table from Python's unicodedata
+// (Unicode {version}); do not edit. The steps of Unicode's canonical
+// composition within the BMP (a character and the mark after it, and what they
+// compose into), by the pair and by the composed character, and the canonical
+// combining class of every BMP character that has one. Hangul syllables,
+// which compose by rule, are not listed.
+"""
+
+
+def write_table(out):
+    pairs = [(pair, composed) for pair, composed in steps()
+             if not HANGUL_BASE <= composed < HANGUL_BASE + 11172]
+    out.write(TABLE_HEADER.format(version=unicodedata.unidata_version))
+    out.write("\ninline constexpr CompositionStep composition_by_pair[] = {\n")
+    for (first, second), composed in sorted(pairs):
+        out.write(f"    {{0x{first:04X}, 0x{second:04X}, 0x{composed:04X}}},\n")
+    out.write("};\n\ninline constexpr CompositionStep composition_by_result[] = {\n")
+    for (first, second), composed in sorted(pairs, key=lambda step: step[1]):
+        out.write(f"    {{0x{first:04X}, 0x{second:04X}, 0x{composed:04X}}},\n")
+    out.write("};\n\ninline constexpr CombiningClass combining_classes[] = {\n")
+    for code in range(0x10000):
+        if 0xD800 <= code < 0xE000:
+            continue
+        klass = unicodedata.combining(chr(code))
+        if klass:
+            out.write(f"    {{0x{code:04X}, {klass}}},\n")
+    out.write("};\n")
+
+
 def main():
-    rules = list(steps())
     out = sys.stdout
+    if sys.argv[1:] == ["--table"]:
+        write_table(out)
+        return
+    rules = list(steps())
     out.write(HEADER.format(count=len(rules)))
     for (first, second), composed in rules:
         out.write(f"{unit_bytes(first)},{unit_bytes(second)}=>{unit_bytes(composed)};\n")
