@@ -139,6 +139,11 @@ std::vector<std::u16string> fake_names(const std::u16string& directory) {
   return names;
 }
 
+std::vector<std::string> fake_log_now() {
+  Locked locked(fake_mutex);
+  return fake.log;
+}
+
 std::string fake_utf8(const std::u16string& text) {
   char bytes[4096];
   encode_console_utf8(text.c_str(), bytes, sizeof bytes);

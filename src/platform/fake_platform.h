@@ -97,3 +97,5 @@ void fake_add_file(const std::u16string& directory, const std::u16string& name,
 // The names in a directory, in enumeration order, "." and ".." left out.
 std::vector<std::u16string> fake_names(const std::u16string& directory);
 std::string fake_utf8(const std::u16string& text);
+// The log as it stands, for a test that looks while threads call the fake.
+std::vector<std::string> fake_log_now();

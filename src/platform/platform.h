@@ -104,7 +104,8 @@ struct DirectoryHandle;
 // Opens the directory at path, or, with parent given, the subdirectory of
 // the open parent that path names and name is the last component of.
 // Returns nullptr when it cannot be opened (on Windows, where nothing is
-// opened until it is read, a directory that cannot be read fails there).
+// opened until it is read, a directory that cannot be read fails there, and
+// the path alone counts: the parent's handle may hold an older name of it).
 DirectoryHandle* open_directory(DirectoryHandle* parent, const char16_t* name,
                                 const char16_t* path);
 

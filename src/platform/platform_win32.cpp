@@ -344,17 +344,16 @@ int rename_entry(const char16_t* old_path, const char16_t* new_path) {
   return rename_case_through_temporary(wide(old_path), wide(new_path));
 }
 
-// Windows reaches a directory by its path: a handle holds the path, and
-// nothing is opened until the directory is read, so that no open handle
-// stands in the way of a rename of the directory or one above it.
+// Windows reaches a directory by its path: a handle holds the path that it
+// was opened by, and nothing is opened until the directory is read, so that
+// no open handle stands in the way of a rename of the directory or one above
+// it. A subdirectory is opened by the path that the walk gives, which holds
+// its parent's present name where the parent's handle may hold an older one.
 struct DirectoryHandle {
   std::u16string path;
 };
 
-DirectoryHandle* open_directory(DirectoryHandle* parent, const char16_t* name,
-                                const char16_t* path) {
-  if (parent != nullptr && name != nullptr)
-    return new DirectoryHandle{parent->path + u"/" + name};
+DirectoryHandle* open_directory(DirectoryHandle*, const char16_t*, const char16_t* path) {
   return new DirectoryHandle{path};
 }
 

@@ -23,7 +23,8 @@ std::vector<std::u16string> listed(const DirectoryRead& read) {
 }
 
 std::size_t opens_of(const std::string& directory) {
-  return std::size_t(std::count(fake.log.begin(), fake.log.end(), "open " + directory));
+  const std::vector<std::string> log = fake_log_now();
+  return std::size_t(std::count(log.begin(), log.end(), "open " + directory));
 }
 
 class ReadAheadTest : public testing::Test {

@@ -258,6 +258,20 @@ void finish_check(DirectoryCheck& check) {
     directory_still_at(&check);
 }
 
+// Renames walk.old_path to walk.new_path, the level's entry in hand, in the
+// level's directory, where its path still leads there.
+int rename_in_level(Walk& walk, Level& level) {
+  const bool is_directory =
+      (level.listing.entries[level.index].attributes & attribute_directory) != 0;
+  const char16_t* from_base = walk.directory + walk.base_length;
+  DirectoryCheck check{walk.pool, level.handle, walk.base, from_base,
+                       check_ahead(walk.pool, level.handle, walk.base, from_base)};
+  const int error = rename_in_directory(level.handle, {walk.base, from_base}, walk.old_path,
+                                        walk.new_path, is_directory, {directory_still_at, &check});
+  finish_check(check);
+  return error;
+}
+
 CandidateOutcome directory_moved(Level& level, std::string* keep) {
   put_error(keep, "Error, directory moved: ", level.shown);
   ++problem_count;
@@ -286,14 +300,7 @@ CandidateOutcome rename_step(Walk& walk, Level& level, const char16_t* name, std
     *pending = settle_before_rename(walk.pool, *pending);
   if (!journal_before_rename(walk.old_path, walk.new_path))
     return CandidateOutcome::stop;
-  const bool is_directory =
-      (level.listing.entries[level.index].attributes & attribute_directory) != 0;
-  const char16_t* from_base = walk.directory + walk.base_length;
-  DirectoryCheck check{walk.pool, level.handle, walk.base, from_base,
-                       check_ahead(walk.pool, level.handle, walk.base, from_base)};
-  const int error = rename_in_directory(level.handle, {walk.base, from_base}, walk.old_path,
-                                        walk.new_path, is_directory, {directory_still_at, &check});
-  finish_check(check);
+  const int error = rename_in_level(walk, level);
   if (error == rename_gate_closed) {
     journal_rename_failed(walk.old_path, walk.new_path, ENOENT);
     return directory_moved(level, keep);
@@ -550,7 +557,9 @@ bool roll_back_layers(Walk& walk, Level& level, const char16_t* name, const Laye
   join_path(walk.directory, first_name, walk.new_path);
   if (!journal_before_rename(walk.old_path, walk.new_path))
     return false;
-  const int error = rename_entry(walk.old_path, walk.new_path);
+  int error = rename_in_level(walk, level);
+  if (error == rename_gate_closed)
+    error = ENOENT;
   if (error == 0) {
     rename_listed(level.listing, level.index, first_name);
   } else {
