@@ -135,8 +135,7 @@ PendingRead* next_queued(ReadAhead& pool) {
   return nullptr;
 }
 
-// The walker never lets a read go while it is in progress (it waits for it),
-// so a worker finishes every read that it starts.
+// Answers the first check that a rename waits for.
 void check(ReadAhead* pool, std::unique_lock<std::mutex>& lock) {
   PendingCheck* pending = pool->checks.front();
   pool->checks.pop_front();
@@ -148,6 +147,9 @@ void check(ReadAhead* pool, std::unique_lock<std::mutex>& lock) {
   pool->done.notify_all();
 }
 
+// A thread of the pool: checks first, then the reads in the walk's order
+// while there is room. The walker never lets a read go while it is in
+// progress (it waits for it), so a thread finishes every read it starts.
 void work(ReadAhead* pool) {
   std::unique_lock<std::mutex> lock(pool->mutex);
   while (true) {
