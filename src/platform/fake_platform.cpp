@@ -420,6 +420,15 @@ int rename_in_directory(DirectoryHandle* directory, const DirectoryPlace&, const
       {old_path, new_path, old_directory, old_name, new_directory, new_name, moved_from, moved_to});
 }
 
+bool directory_handle_ignores_case(const DirectoryHandle* directory, const char16_t* name) {
+  std::u16string path;
+  {
+    Locked locked(fake_mutex);
+    path = directory->path;
+  }
+  return directory_ignores_case(path.c_str(), name);
+}
+
 bool directory_is_remote(const DirectoryHandle*) {
   return fake.remote;
 }

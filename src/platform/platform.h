@@ -197,6 +197,10 @@ bool close_log_file(LogFile* file, bool sync);
 // ignores case, on Linux one that does not.
 bool directory_ignores_case(const char16_t* directory, const char16_t* name);
 
+// The same, asked through the open directory, which a thread reading ahead
+// can do for the walk: on Linux two lookups of one name each.
+bool directory_handle_ignores_case(const DirectoryHandle* directory, const char16_t* name);
+
 // Writes into out (capacity units with the terminator) the name with its
 // letters folded as a file system that ignores case folds them, so that two
 // names that it takes for one fold alike.

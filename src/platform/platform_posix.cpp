@@ -886,6 +886,27 @@ char16_t ascii_case_turned(char16_t unit) {
 
 // Ext4 with casefold, FAT and NTFS mounted on Linux fold case; most file
 // systems do not.
+bool directory_handle_ignores_case(const DirectoryHandle* directory, const char16_t* name) {
+  if (name == nullptr)
+    return false;
+  std::u16string turned = name;
+  bool letters = false;
+  for (char16_t& unit : turned) {
+    const char16_t other = ascii_case_turned(unit);
+    letters = letters || other != unit;
+    unit = other;
+  }
+  char bytes[path_bytes_capacity];
+  char turned_bytes[path_bytes_capacity];
+  struct statx entry;
+  struct statx found;
+  return letters && path_to_bytes(name, bytes) && path_to_bytes(turned.c_str(), turned_bytes) &&
+         entry_node(directory->descriptor, bytes, &entry) &&
+         entry_node(directory->descriptor, turned_bytes, &found) &&
+         entry.stx_dev_major == found.stx_dev_major && entry.stx_dev_minor == found.stx_dev_minor &&
+         entry.stx_ino == found.stx_ino;
+}
+
 bool directory_ignores_case(const char16_t* directory, const char16_t* name) {
   if (name == nullptr)
     return false;

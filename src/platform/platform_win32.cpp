@@ -389,6 +389,10 @@ int rename_in_directory(DirectoryHandle*, const DirectoryPlace&, const char16_t*
   return gate.passes(gate.context) ? rename_entry(old_path, new_path) : rename_gate_closed;
 }
 
+bool directory_handle_ignores_case(const DirectoryHandle* directory, const char16_t* name) {
+  return directory_ignores_case(directory->path.c_str(), name);
+}
+
 bool directory_is_at(const DirectoryHandle*, const DirectoryHandle*, const char16_t*) {
   return true;
 }

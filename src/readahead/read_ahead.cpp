@@ -26,8 +26,32 @@ std::size_t listing_bytes(const Listing& listing) {
 
 }  // namespace
 
+namespace {
+
+bool has_ascii_letter(const char16_t* name) {
+  for (; *name != 0; ++name) {
+    if ((*name >= u'a' && *name <= u'z') || (*name >= u'A' && *name <= u'Z'))
+      return true;
+  }
+  return false;
+}
+
+// The first name with a letter to turn, as the plan of renames takes it.
+void probe_case(DirectoryRead* read) {
+  const Listing& listing = read->listing;
+  const char16_t* probe = nullptr;
+  for (std::size_t i = 0; i < listing.entries.size() && probe == nullptr; ++i) {
+    if (!is_dot_name(listing.name(i)) && has_ascii_letter(listing.name(i)))
+      probe = listing.name(i);
+  }
+  read->ignores_case = directory_handle_ignores_case(read->handle, probe);
+  read->case_known = true;
+}
+
+}  // namespace
+
 void read_directory(DirectoryHandle* parent, const char16_t* name, const char16_t* path,
-                    DirectoryRead* read) {
+                    DirectoryRead* read, bool probe) {
   *read = DirectoryRead{};
   read->handle = open_directory(parent, name, path);
   if (read->handle == nullptr)
@@ -43,6 +67,8 @@ void read_directory(DirectoryHandle* parent, const char16_t* name, const char16_
   } while (next_directory_entry(search, &entry));
   read->listing.read_failed = directory_search_failed(search);
   close_directory_search(search);
+  if (probe)
+    probe_case(read);
 }
 
 void close_read(DirectoryRead* read) {
@@ -102,6 +128,7 @@ struct ReadAhead {
   std::size_t ahead_bytes = 0;
   int ahead_limit = 0;
   bool stopping = false;
+  bool probe_case = false;
   std::vector<std::thread> threads;
 };
 
@@ -172,7 +199,8 @@ void work(ReadAhead* pool) {
     ++pool->ahead;
     lock.unlock();
     DirectoryRead read;
-    read_directory(pending->parent, pending->name.c_str(), pending->path.c_str(), &read);
+    read_directory(pending->parent, pending->name.c_str(), pending->path.c_str(), &read,
+                   pool->probe_case);
     lock.lock();
     pending->bytes = listing_bytes(read.listing);
     pending->read = std::move(read);
@@ -195,10 +223,11 @@ void wait_while_reading(ReadAhead& pool, std::unique_lock<std::mutex>& lock, Pen
 
 }  // namespace
 
-ReadAhead* start_read_ahead(int threads) {
+ReadAhead* start_read_ahead(int threads, bool probe_case) {
   if (threads < 2)
     return nullptr;
   auto* pool = new ReadAhead;
+  pool->probe_case = probe_case;
   pool->ahead_limit = 4 * threads;
   for (int i = 0; i < threads; ++i)
     pool->threads.emplace_back(work, pool);

@@ -48,19 +48,26 @@ struct DirectoryRead {
   bool identity_known = false;
   DirectoryIdentity identity{0, 0};
   Listing listing;
+  // Whether the directory ignores the case of names, asked through its
+  // first name with an ASCII letter where the read was to ask.
+  bool case_known = false;
+  bool ignores_case = false;
 };
 
 // Opens the directory (through the open parent when there is one) and reads
-// every entry of it into read.
+// every entry of it into read; with probe_case, also asks whether it ignores
+// the case of names (directory_handle_ignores_case), as a dry run's plan of
+// renames does.
 void read_directory(DirectoryHandle* parent, const char16_t* name, const char16_t* path,
-                    DirectoryRead* read);
+                    DirectoryRead* read, bool probe_case = false);
 
 struct ReadAhead;
 struct PendingRead;
 
-// Starts a pool of threads that read ahead; nullptr when threads is below 2,
-// where every directory is read when it is taken.
-ReadAhead* start_read_ahead(int threads);
+// Starts a pool of threads that read ahead, asking each directory read
+// whether it ignores case where probe_case says; nullptr when threads is
+// below 2, where every directory is read when it is taken.
+ReadAhead* start_read_ahead(int threads, bool probe_case = false);
 
 // Waits for the threads and frees what is left.
 void stop_read_ahead(ReadAhead* pool);

@@ -81,8 +81,11 @@ struct Level {
   std::size_t index = 0;
   int path_length = 0;
   WalkedDirectory walked{false, {0, 0}};
-  // Made at a dry run's first candidate in the directory.
+  // Made at a dry run's first candidate in the directory, with whether the
+  // directory ignores case where a thread reading ahead asked it.
   std::unique_ptr<PlannedRenames> planned;
+  bool case_known = false;
+  bool ignores_case = false;
   // The open directory, which its entries are renamed and its
   // subdirectories opened through, and those read ahead, by index.
   DirectoryHandle* handle = nullptr;
@@ -339,7 +342,8 @@ void warn_if_taken(Walk& walk, Level& level, const char16_t* name) {
         names.push_back(listed);
     }
     level.planned = std::make_unique<PlannedRenames>();
-    plan_renames(walk.directory, names, level.planned.get());
+    plan_renames(walk.directory, names, level.planned.get(),
+                 level.case_known ? &level.ignores_case : nullptr);
   }
   char16_t taken[new_name_capacity];
   if (find_taken_name(*level.planned, name, walk.new_name, taken)) {
@@ -416,6 +420,8 @@ bool take_listing(Walk& walk, Level& level, DirectoryRead& read) {
   level.handle = read.handle;
   read.handle = nullptr;
   level.listing = std::move(read.listing);
+  level.case_known = read.case_known;
+  level.ignores_case = read.ignores_case;
   for (std::size_t i = 0; i < level.listing.entries.size(); ++i) {
     if (!is_dot_name(level.listing.name(i)))
       note_entry_looked_at();
@@ -500,7 +506,7 @@ bool enter_directory(Walk& walk, const char16_t* name) {
   weigh_listing(*level);
   if (walk.pool == nullptr && settings.read_ahead_threads == 0 &&
       directory_is_remote(level->handle))
-    walk.pool = start_read_ahead(default_read_ahead_threads);
+    walk.pool = start_read_ahead(default_read_ahead_threads, !walk.replays);
   read_subdirectories_ahead(walk, *level);
   walk.levels.push_back(std::move(level));
   return true;
@@ -730,7 +736,7 @@ std::int32_t fix_directory(const char16_t* directory) {
     return -1;
   }
   copy_text(directory, walk->directory);
-  walk->pool = start_read_ahead(settings.read_ahead_threads);
+  walk->pool = start_read_ahead(settings.read_ahead_threads, !walk->replays);
   if (walk->replays)
     open_base(*walk);
   const std::int32_t result = enter_directory(*walk, nullptr) ? walk_levels(*walk) : -1;

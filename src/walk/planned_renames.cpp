@@ -51,7 +51,7 @@ void move_name(PlannedRenames& planned, const char16_t* from, const char16_t* to
 }  // namespace
 
 void plan_renames(const char16_t* directory, const std::vector<const char16_t*>& names,
-                  PlannedRenames* planned) {
+                  PlannedRenames* planned, const bool* ignores_case) {
   planned->names.reserve(names.size());
   const char16_t* probe = nullptr;
   for (const char16_t* name : names) {
@@ -59,7 +59,8 @@ void plan_renames(const char16_t* directory, const std::vector<const char16_t*>&
     if (probe == nullptr && has_ascii_letter(name))
       probe = name;
   }
-  planned->ignores_case = directory_ignores_case(directory, probe);
+  planned->ignores_case =
+      ignores_case != nullptr ? *ignores_case : directory_ignores_case(directory, probe);
   if (planned->ignores_case) {
     for (const char16_t* name : names)
       ++planned->folded[folded(name)];

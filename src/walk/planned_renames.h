@@ -23,8 +23,10 @@ struct PlannedRenames {
 // Starts from the directory's names, which must stay where they are while
 // the plan is used. Whether the directory ignores case is asked of the
 // directory itself, through one of its names that has a letter to turn.
+// Where the caller already knows the answer (a thread reading ahead asked
+// it), ignores_case gives it.
 void plan_renames(const char16_t* directory, const std::vector<const char16_t*>& names,
-                  PlannedRenames* planned);
+                  PlannedRenames* planned, const bool* ignores_case = nullptr);
 
 // Follows the planned rename of name to new_name through the further
 // renames that the real run would make of it in turn, one per layer, each of
