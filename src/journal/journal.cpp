@@ -27,6 +27,18 @@ void print_journal_error(const char* what, int error) {
   std::fprintf(stderr, "Error, %s journal: %s (%s)\n", what, journal.path, std::strerror(error));
 }
 
+// A journal that another process cut short has lost lines of renames that
+// were made: the run must end, and say why.
+void print_write_error(int error) {
+  std::fflush(stdout);
+  if (log_file_was_cut(journal.file)) {
+    std::fprintf(stderr, "Error, cannot write journal: %s (cut short by another process)\n",
+                 journal.path);
+  } else {
+    print_journal_error("cannot write", error);
+  }
+}
+
 bool write_line(const char* line, int length) {
   if (journal.broken)
     return false;
@@ -36,7 +48,7 @@ bool write_line(const char* line, int length) {
   // A line that does not fit is never cut: the journal would lie.
   const int error = length == 0 ? ENAMETOOLONG : errno != 0 ? errno : EIO;
   journal.broken = true;
-  print_journal_error("cannot write", error);
+  print_write_error(error);
   return false;
 }
 
@@ -95,11 +107,15 @@ bool journal_planned_rename(const char16_t* directory, const char16_t* name,
 bool close_journal() {
   if (journal.file == nullptr)
     return true;
+  if (!journal.broken && log_file_was_cut(journal.file)) {
+    journal.broken = true;
+    print_write_error(EIO);
+  }
   errno = 0;
   const bool kept = close_log_file(journal.file, !journal.broken) && !journal.broken;
   const int error = errno != 0 ? errno : EIO;
-  journal.file = nullptr;
   if (!kept && !journal.broken)
     print_journal_error("cannot write", error);
+  journal.file = nullptr;
   return kept;
 }

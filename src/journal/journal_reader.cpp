@@ -73,6 +73,10 @@ size_t last_separator(const std::u16string& path) {
 }
 
 JournalReadResult parse_journal(std::string_view text, Journal* journal) {
+  // The room that a killed run had set aside for more lines: line ends, and
+  // zero bytes where it had not yet filled it with line ends.
+  const size_t last = text.find_last_not_of(std::string_view("\n\0", 2));
+  text = text.substr(0, last == std::string_view::npos ? 0 : last + 1);
   bool header_read = false;
   bool last_was_rename = false;
   int number = 0;
@@ -94,9 +98,9 @@ JournalReadResult parse_journal(std::string_view text, Journal* journal) {
     }
     JournalRecord record;
     if (!parse_record_line(line, &record)) {
-      // A line cut short, with nothing but blank lines after it, is the last
-      // one of a run that was stopped while writing it; its rename was never
-      // made.
+      // A line cut short, with nothing but blank lines and that room after
+      // it, is the last one of a run that was stopped while writing it; its
+      // rename was never made.
       if (!ended || is_blank(text.substr(at)))
         break;
       return {JournalReadOutcome::malformed, number, 0};

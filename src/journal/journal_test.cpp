@@ -151,6 +151,36 @@ TEST_F(JournalOfAWalk, ALineThatCannotBeWrittenStopsTheRunBeforeItsRename) {
   EXPECT_EQ(fake_names(u"top"), (std::vector<std::u16string>{u"A"}));
 }
 
+TEST_F(JournalOfAWalk, AJournalCutByAnotherProcessStopsTheRunWithAnError) {
+  struct Case {
+    const char* what;
+    int failing_write;  // 0: none, the cut is found at the end
+    std::int32_t result;
+    std::vector<std::u16string> names;
+  };
+  const Case cases[] = {
+      {"found by the write after it", 3, walk_failed, {u"a1", u"A2"}},
+      {"found at the end", 0, 0, {u"a1", u"a2"}},
+  };
+  for (const Case& test : cases) {
+    fake_reset();
+    fake_add_directory(u"top");
+    fake_add_file(u"top", u"A1");
+    fake_add_file(u"top", u"A2");
+    fake.before_rename = [] { fake.files["j"].clear(); };
+    if (test.failing_write != 0)
+      fake.failures.push_back({FakeOperation::write, test.failing_write, EIO});
+    ASSERT_TRUE(open_journal("j", false));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(walk(), test.result) << test.what;
+    EXPECT_FALSE(close_journal()) << test.what;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error, cannot write journal: j (cut short by another process)\n")
+        << test.what;
+    EXPECT_EQ(fake_names(u"top"), test.names) << test.what;
+  }
+}
+
 TEST_F(JournalOfAWalk, AJournalThatCannotBeCreatedIsAnError) {
   struct Case {
     const char* what;

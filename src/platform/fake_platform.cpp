@@ -284,6 +284,7 @@ bool is_valid_entry_name(const char16_t* name) {
 
 struct LogFile {
   std::string path;
+  size_t length = 0;
 };
 
 LogFile* create_log_file(const char* path) {
@@ -310,7 +311,13 @@ bool append_to_log_file(LogFile* file, const char* bytes, size_t length) {
   }
   fake.writes.emplace_back(bytes, length);
   fake.files[file->path].append(bytes, length);
+  file->length += length;
   return true;
+}
+
+// A test cuts a file by making its text shorter.
+bool log_file_was_cut(LogFile* file) {
+  return fake.files[file->path].size() < file->length;
 }
 
 bool close_log_file(LogFile* file, bool sync) {

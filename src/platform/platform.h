@@ -108,10 +108,15 @@ struct LogFile;
 LogFile* create_log_file(const char* path);
 
 // Appends the bytes. Once it returns true they are the file's, even if the
-// process is killed right after; the file of a process that was killed may
-// end in line ends after the last bytes appended. False, with errno set,
-// when they could not be appended.
+// process is killed right after. The file of a process that was killed at
+// any instant holds what was appended before, then at most a part of the
+// bytes being appended, then at most a tail of line ends and zero bytes.
+// False, with errno set, when they could not be appended.
 bool append_to_log_file(LogFile* file, const char* bytes, size_t length);
+
+// Whether another process made the file shorter than what was appended to
+// it, so that appended bytes are lost; once it is, no more are appended.
+bool log_file_was_cut(LogFile* file);
 
 // Closes the file, first asking the system to put its data on disk when
 // `sync` is true; false, with errno set, when that or the closing fails.

@@ -411,15 +411,18 @@ bool is_valid_entry_name(const char16_t* name) {
 // process is killed right after.
 struct LogFile {
   int descriptor;
+  long long length;
 };
 
 LogFile* create_log_file(const char* path) {
-  // Binary, so that the file holds the same bytes as on every other system.
+  // Binary, so that the file holds the same bytes as on every other system;
+  // each line goes to the end of the file, so that a file that another
+  // process cut stays shorter than what was appended.
   const int descriptor =
-      _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+      _open(path, _O_WRONLY | _O_APPEND | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
   if (descriptor < 0)
     return nullptr;
-  return new LogFile{descriptor};
+  return new LogFile{descriptor, 0};
 }
 
 bool append_to_log_file(LogFile* file, const char* bytes, size_t length) {
@@ -430,8 +433,14 @@ bool append_to_log_file(LogFile* file, const char* bytes, size_t length) {
       return false;
     bytes += written;
     length -= size_t(written);
+    file->length += written;
   }
   return true;
+}
+
+bool log_file_was_cut(LogFile* file) {
+  struct _stat64 status;
+  return _fstat64(file->descriptor, &status) == 0 && status.st_size < file->length;
 }
 
 bool close_log_file(LogFile* file, bool sync) {
