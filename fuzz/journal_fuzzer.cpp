@@ -13,7 +13,7 @@ namespace {
 
 void line_round_trip(const std::u16string& old_path, const std::u16string& new_path) {
   char line[journal_line_capacity];
-  const int length = format_rename_line(old_path.c_str(), new_path.c_str(), line);
+  const int length = format_rename_line(old_path.c_str(), new_path.c_str(), nullptr, line);
   if (length < 2 || line[length - 1] != '\n')
     std::abort();
   for (int i = 0; i + 1 < length; ++i) {

@@ -109,7 +109,7 @@ class LogFileOfAKilledRun : public testing::Test {
       set_log_file_step_hook(kill_at_point);
       const int output = open("/dev/null", O_WRONLY);
       dup2(output, STDOUT_FILENO);
-      if (open_journal(journal.c_str(), false))
+      if (open_journal(journal.c_str(), false, units(top).c_str()))
         fix_directory(units(top).c_str());
       close_journal();
       _exit(0);
