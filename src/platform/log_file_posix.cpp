@@ -22,7 +22,9 @@
 #include <atomic>
 #include <cerrno>
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/log_file_posix.h"
 #include "platform/platform.h"
@@ -30,6 +32,11 @@
 
 struct LogFile {
   int descriptor = -1;
+  // Made without a name, which it gets together with its first bytes.
+  bool unnamed = false;
+  std::string path;
+  // Whether the bytes after the first go through a mapping, if it can be had.
+  bool to_map = false;
   bool mapped = false;      // false: the bytes are written with write()
   char* window = nullptr;   // the mapped room that the next bytes go to
   size_t window_start = 0;  // its offset in the file, a multiple of the page size
@@ -227,6 +234,51 @@ bool trim_to_length(LogFile* file) {
   return !file->mapped || (unmapped && ftruncate(file->descriptor, off_t(file->length)) == 0);
 }
 
+// Makes the file by its name and writes what the unnamed one holds into it.
+bool make_anew(LogFile* file) {
+  const int named =
+      open(file->path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
+  if (named < 0)
+    return false;
+  std::string bytes(file->length, '\0');
+  if (pread(file->descriptor, bytes.data(), bytes.size(), 0) != ssize_t(bytes.size()) ||
+      !write_all(named, bytes.data(), bytes.size())) {
+    const int error = errno;
+    close(named);
+    unlink(file->path.c_str());
+    errno = error;
+    return false;
+  }
+  close(file->descriptor);
+  file->descriptor = named;
+  file->unnamed = false;
+  return true;
+}
+
+std::string directory_of(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr)
+    return ".";
+  return slash == path ? "/" : std::string(path, size_t(slash - path));
+}
+
+// Links the file made without a name to its path, which must still be free.
+// Linking a descriptor takes a privilege that the link of its name in /proc
+// does not; where neither can be had, the file is made anew by its name
+// and the bytes written again.
+bool give_name(LogFile* file) {
+  if (linkat(file->descriptor, "", AT_FDCWD, file->path.c_str(), AT_EMPTY_PATH) != 0) {
+    char proc_path[64];
+    std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", file->descriptor);
+    if (errno == EEXIST ||
+        linkat(AT_FDCWD, proc_path, AT_FDCWD, file->path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      return errno != EEXIST && errno != EACCES && errno != ENOSPC && make_anew(file);
+    }
+  }
+  file->unnamed = false;
+  return true;
+}
+
 }  // namespace
 
 void force_log_file_writes(bool writes) {
@@ -238,22 +290,31 @@ void set_log_file_step_hook(LogFileStepHook hook) {
 }
 
 LogFile* create_log_file(const char* path) {
-  // Written line by line, the lines go to the end of the file, so that a
-  // file that another process cut stays shorter than what was appended.
-  const int descriptor = open(path, O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (descriptor < 0)
-    return nullptr;
-  LogFile* file = new LogFile{descriptor};
-  guard_against_faults();
-  file->mapped = !log_files_written && move_window(file, 0);
-  // Nothing is appended yet, so writing line by line starts afresh.
-  if (!file->mapped && (!unmap_window(file) || ftruncate(descriptor, 0) != 0)) {
-    const int error = errno;
-    close_log_file(file, false);
-    errno = error;
+  // Whether the name can be taken is known only once the file gets it, so
+  // what would stop that is found out first.
+  struct stat status;
+  if (path[0] == 0) {
+    errno = ENOENT;
     return nullptr;
   }
-  return file;
+  if (lstat(path, &status) == 0) {
+    errno = EEXIST;
+    return nullptr;
+  }
+  if (errno != ENOENT)
+    return nullptr;
+  // Written line by line, the lines go to the end of the file, so that a
+  // file that another process cut stays shorter than what was appended.
+  const int flags = O_RDWR | O_APPEND | O_CLOEXEC;
+  const std::string directory = directory_of(path);
+  int descriptor = open(directory.c_str(), flags | O_TMPFILE, 0666);
+  const bool unnamed = descriptor >= 0;
+  if (!unnamed)
+    descriptor = open(path, flags | O_CREAT | O_EXCL, 0666);
+  if (descriptor < 0)
+    return nullptr;
+  guard_against_faults();
+  return new LogFile{descriptor, unnamed, path, !log_files_written};
 }
 
 bool append_to_log_file(LogFile* file, const char* bytes, size_t length) {
@@ -262,6 +323,20 @@ bool append_to_log_file(LogFile* file, const char* bytes, size_t length) {
   if (!write_all(file->descriptor, bytes, length))
     return false;
   file->length += length;
+  if (file->unnamed && !give_name(file))
+    return false;
+  // The room after the first bytes is mapped, where it can be.
+  if (file->to_map) {
+    file->to_map = false;
+    file->reserved = file->length;
+    file->mapped = move_window(file, 0);
+    if (!file->mapped) {
+      unmap_window(file);
+      file->reserved = 0;
+      if (ftruncate(file->descriptor, off_t(file->length)) != 0)
+        return false;
+    }
+  }
   return true;
 }
 
@@ -272,7 +347,8 @@ bool log_file_was_cut(LogFile* file) {
 }
 
 bool close_log_file(LogFile* file, bool sync) {
-  const bool kept = trim_to_length(file) && (!sync || fdatasync(file->descriptor) == 0);
+  const bool named = !file->unnamed || give_name(file);
+  const bool kept = named && trim_to_length(file) && (!sync || fdatasync(file->descriptor) == 0);
   int error = kept ? 0 : errno != 0 ? errno : EIO;
   if (close(file->descriptor) != 0 && error == 0)
     error = errno;

@@ -129,7 +129,8 @@ TEST_F(LogFileOfAKilledRun, AJournalKilledAtAnyStepOfItsRoomIsReadAndUndone) {
   const LogFileStep steps[] = {LogFileStep::start,       LogFileStep::reserved, LogFileStep::mapped,
                                LogFileStep::half_filled, LogFileStep::filled,   LogFileStep::moved,
                                LogFileStep::half_copied};
-  for (const int moves : {1, 2}) {
+  // The first move comes right after the header, then one each 64 KiB.
+  for (const int moves : {0, 1, 2}) {
     for (const LogFileStep step : steps) {
       const std::string what =
           "step " + std::to_string(int(step)) + " of move " + std::to_string(moves + 1);
@@ -137,7 +138,9 @@ TEST_F(LogFileOfAKilledRun, AJournalKilledAtAnyStepOfItsRoomIsReadAndUndone) {
       const int status =
           run_killed_at({step, step == LogFileStep::half_copied ? moves + 1 : moves});
       ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << what;
-      ASSERT_NE(inodes(top), before) << what << ": nothing was renamed";
+      if (moves > 0) {
+        ASSERT_NE(inodes(top), before) << what << ": nothing was renamed";
+      }
       Journal read;
       const JournalReadResult result = read_journal(journal.c_str(), &read);
       EXPECT_EQ(result.outcome, JournalReadOutcome::read)
@@ -151,6 +154,23 @@ TEST_F(LogFileOfAKilledRun, AJournalKilledAtAnyStepOfItsRoomIsReadAndUndone) {
       ASSERT_EQ(unlink(journal.c_str()), 0);
     }
   }
+}
+
+TEST_F(LogFileOfAKilledRun, ALogFileGetsItsNameWithItsFirstBytes) {
+  const int probe = open(root.c_str(), O_TMPFILE | O_RDWR, 0600);
+  if (probe < 0)
+    GTEST_SKIP() << "this file system makes no file without a name";
+  close(probe);
+  LogFile* file = create_log_file(journal.c_str());
+  ASSERT_NE(file, nullptr);
+  struct stat status;
+  EXPECT_NE(lstat(journal.c_str(), &status), 0) << "named before its first bytes";
+  ASSERT_TRUE(append_to_log_file(file, "{\"header\":1}\n", 13));
+  EXPECT_EQ(read_file(journal).substr(0, 13), "{\"header\":1}\n");
+  // Its name is taken once and for all: no other file can have it now.
+  EXPECT_EQ(create_log_file(journal.c_str()), nullptr);
+  EXPECT_TRUE(close_log_file(file, false));
+  EXPECT_EQ(read_file(journal), "{\"header\":1}\n");
 }
 
 // Lines of some hundred bytes, enough of them to need more room than one

@@ -104,7 +104,9 @@ struct LogFile;
 
 // Creates a log file that must not exist yet, so that nothing a user keeps
 // is overwritten. Returns nullptr, with errno set, when it exists or cannot
-// be made.
+// be made. Where the file system can make a file without a name (Linux),
+// the file gets its name together with the first bytes appended, so that no
+// one ever finds it without them.
 LogFile* create_log_file(const char* path);
 
 // Appends the bytes. Once it returns true they are the file's, even if the
