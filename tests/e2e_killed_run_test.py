@@ -20,7 +20,8 @@ TRIES = 4
 def journal_records(path):
     """The records after the header. The last line may be one that was being
     written when the run was killed, cut short: its rename was never made.
-    On Linux the lines of a killed run are followed by blank lines."""
+    On Linux the lines of a killed run are followed by a tail of line ends and
+    zero bytes."""
     lines = [line for line in journal_text(path).split(b"\n") if line]
     records = []
     for number, line in enumerate(lines[1:], 2):
@@ -33,9 +34,9 @@ def journal_records(path):
 
 
 def journal_text(path):
-    """What the run wrote to its journal, without the blank lines after it."""
+    """What the run wrote to its journal, without the tail after it."""
     with open(path, "rb") as file:
-        return file.read().rstrip(b"\n")
+        return file.read().rstrip(b"\n\0")
 
 
 def replayed(places, top, top_inode, renames):
