@@ -227,8 +227,10 @@ bool hold_base(UndoJournal* undo) {
 
 // The order of the journals.
 
+// The same file given twice, or a copy of it.
 bool same_journal(const Journal& a, const Journal& b) {
   if (a.header.started != b.header.started || a.header.directory != b.header.directory ||
+      a.header.top != b.header.top || a.header.tree != b.header.tree ||
       a.renames.size() != b.renames.size()) {
     return false;
   }
