@@ -158,6 +158,18 @@ class WhereUndoLooks(UndoTree):
         self.assertEqual(os.listdir(self.path("outside")), [b"y"])
         self.assertEqual(os.listdir(self.path("top")), [b"x"])
 
+    def test_a_tree_that_is_gone_is_refused_before_anything(self):
+        self.make(f"top/a{BROKEN}", f"other/b{BROKEN}")
+        self.write_map(DOUBLE_E)
+        self.fix("-map=map.txt")
+        self.fix("-map=map.txt", journal="other.jsonl", top="other")
+        os.rename(self.path("top"), self.path("moved"))
+        undone = self.run_tool("undo", "other.jsonl", "run.jsonl")
+        tree = read_journal(self.path("run.jsonl"))[1]["tree"]
+        self.assertRun(undone, 1, err=(f"Error, cannot open the run's directory: {tree} "
+                                       "(No such file or directory)\n").encode())
+        self.assertEqual(os.listdir(self.path("other")), [f"b{FIXED}".encode()])
+
     @unittest.skipUnless(LINUX, "Linux only: Wine follows symbolic links as the entries they name")
     def test_undo_never_goes_through_a_link_that_took_the_place_of_a_directory(self):
         self.make(f"top/d{BROKEN}/f{BROKEN}", directories=["outside"])
@@ -234,6 +246,13 @@ class SeveralJournals(UndoTree):
         write_journal(self.path("2.jsonl"), header, records)
         self.assertRun(self.run_tool("undo", "1.jsonl", "2.jsonl"), 1, err=(
             b"Error, journals do not chain: undo 2.jsonl before 1.jsonl\n"))
+        self.assertEqual(self.inventory(), after)
+
+    def test_a_journal_given_twice_is_refused(self):
+        self.two_runs()
+        after = self.inventory()
+        self.assertRun(self.run_tool("undo", "2.jsonl", "1.jsonl", "2.jsonl"), 1,
+                       err=b"Error, journal given twice: 2.jsonl\n")
         self.assertEqual(self.inventory(), after)
 
     def test_undo_without_a_journal_says_how_to_call_it(self):
