@@ -112,7 +112,7 @@ bool journal_before_rename(const char16_t* old_path, const char16_t* new_path) {
   if (journal.file == nullptr)
     return true;
   EntryIdentity identity;
-  const bool identified = entry_identity(old_path, &identity);
+  const bool identified = lasting_entry_identity(old_path, &identity);
   char line[journal_line_capacity];
   if (!journal.slashes_differ)
     return write_line(

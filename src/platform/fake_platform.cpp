@@ -378,7 +378,7 @@ bool names_are_bytes() {
   return fake.names_are_bytes;
 }
 
-bool entry_identity(const char16_t* path, EntryIdentity* identity) {
+bool lasting_entry_identity(const char16_t* path, EntryIdentity* identity) {
   std::u16string directory, name;
   split_path(path, &directory, &name);
   const FakeEntry* entry = find_entry(directory, name);

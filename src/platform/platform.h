@@ -187,9 +187,11 @@ inline bool same_entry_identity(const EntryIdentity& a, const EntryIdentity& b) 
 }
 
 // The identity of the entry at path, which is not followed when it is a
-// link. False when there is no entry, and on a file system whose identities
-// do not last across a rename or a new mount (FAT and exFAT).
-bool entry_identity(const char16_t* path, EntryIdentity* identity);
+// link, as a journal records it for undo to find the entry by: with the
+// inode's birth, and false, unlike entry_identity, on a file system whose
+// identities do not last across a rename or a new mount (FAT and exFAT).
+// False too when there is no entry.
+bool lasting_entry_identity(const char16_t* path, EntryIdentity* identity);
 
 // The absolute path of a directory with every link in it resolved, in at
 // most capacity units with the terminator; false when it cannot be had.
@@ -215,7 +217,7 @@ void release_directory(HeldDirectory* directory);
 
 // Looks up the entry listed under exactly the name in the directory, without
 // following it. Returns 0 when it is there, with *known telling whether
-// *identity holds its identity (as entry_identity gives it); ENOENT when it
+// *identity holds its identity (as lasting_entry_identity gives it); ENOENT when it
 // is not; else the errno of the failure.
 int find_held_entry(const HeldDirectory* directory, const char16_t* name, EntryIdentity* identity,
                     bool* known);

@@ -628,7 +628,7 @@ size_t volume_length(const std::wstring& path) {
 
 }  // namespace
 
-bool entry_identity(const char16_t* path, EntryIdentity* identity) {
+bool lasting_entry_identity(const char16_t* path, EntryIdentity* identity) {
   return identity_of(wide(path), identity);
 }
 

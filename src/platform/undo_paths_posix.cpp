@@ -110,7 +110,7 @@ bool flag_refused(int error) {
 
 }  // namespace
 
-bool entry_identity(const char16_t* path, EntryIdentity* identity) {
+bool lasting_entry_identity(const char16_t* path, EntryIdentity* identity) {
   char bytes[path_bytes_capacity];
   if (!encode_name_units(path, bytes, sizeof bytes) || !identity_at(AT_FDCWD, bytes, identity))
     return false;
