@@ -1,6 +1,7 @@
 // The journal: any text is read or refused without harm, and every rename
-// that a reading gives is written and read back to the same paths; any two
-// UTF-16 paths written into a line read back to exactly the same units.
+// that a reading gives is written and read back to the same paths and
+// identity; any two UTF-16 paths written into a line read back to exactly
+// the same units.
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -11,9 +12,10 @@
 
 namespace {
 
-void line_round_trip(const std::u16string& old_path, const std::u16string& new_path) {
+void line_round_trip(const std::u16string& old_path, const std::u16string& new_path,
+                     const EntryIdentity* identity = nullptr) {
   char line[journal_line_capacity];
-  const int length = format_rename_line(old_path.c_str(), new_path.c_str(), line);
+  const int length = format_rename_line(old_path.c_str(), new_path.c_str(), identity, line);
   if (length < 2 || line[length - 1] != '\n')
     std::abort();
   for (int i = 0; i + 1 < length; ++i) {
@@ -22,7 +24,13 @@ void line_round_trip(const std::u16string& old_path, const std::u16string& new_p
   }
   JournalRecord record;
   if (!parse_record_line(std::string_view(line, size_t(length - 1)), &record) ||
-      record.old_path != old_path || record.new_path != new_path || record.failed != 0) {
+      record.old_path != old_path || record.new_path != new_path || record.failed != 0 ||
+      record.identified != (identity != nullptr)) {
+    std::abort();
+  }
+  if (identity != nullptr &&
+      (record.identity.device != identity->device || record.identity.node != identity->node ||
+       record.identity.birth != identity->birth)) {
     std::abort();
   }
 }
@@ -33,7 +41,8 @@ void text_read(const std::uint8_t* data, std::size_t size) {
   if (parse_journal(text, &journal).outcome != JournalReadOutcome::read)
     return;
   for (const JournalRename& rename : journal.renames)
-    line_round_trip(rename.old_path, rename.new_path);
+    line_round_trip(rename.old_path, rename.new_path,
+                    rename.identified ? &rename.identity : nullptr);
 }
 
 std::u16string path_from(FuzzInput* input, std::size_t length) {

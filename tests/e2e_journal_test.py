@@ -58,7 +58,36 @@ def replay(paths, records):
     return paths
 
 
+def paths_only(records):
+    return [{"old": r["old"], "new": r["new"]} for r in records if "failed" not in r]
+
+
 class JournalTree(Tree):
+    def identities(self, top="top"):
+        """Each relative path below top and the identity of its entry as a
+        journal records it: "device:inode"."""
+        found = {}
+        for path in self.relative_paths(top):
+            status = os.lstat(os.path.join(self.root, path))
+            found[path] = f"{status.st_dev}:{status.st_ino}"
+        return found
+
+    def check_identities(self, identities, made):
+        """Each made rename records the identity that its entry had at the
+        start, whichever rename of it the line is."""
+        identity_at = dict(identities)
+        for record in made:
+            old, new = os.fsencode(record["old"]), os.fsencode(record["new"])
+            if LINUX:  # and the inode's birth where the file system keeps it
+                self.assertRegex(record.get("id", ""), r"\A[0-9]+:[0-9]+(:[0-9]+)?\Z", record)
+                self.assertEqual(":".join(record["id"].split(":")[:2]), identity_at[old], record)
+            else:  # the file index, which Python on Linux cannot read
+                self.assertRegex(record.get("id", ""), r"\A[0-9]+:[0-9]+\Z", record)
+            moved = {p for p in identity_at if p == old or p.startswith(old + b"/")}
+            for path in moved:
+                identity_at[new + path[len(old):]] = identity_at.pop(path)
+
+
     def inventory(self, top="top"):
         """Every entry below top by its inode: its directory's inode, its
         name, and its content, link target or link count."""
@@ -91,6 +120,7 @@ class JournalTree(Tree):
         it did, then its undo, checked to bring back every entry as it was."""
         before = self.inventory()
         paths_before = self.relative_paths()
+        identities = self.identities()
         fixed = self.run_tool("fix", "-r", "-log=run.jsonl", "-map=map.txt", *switches, "top")
         self.assertEqual(fixed.status, 0, fixed.out)
         text, header, records = read_journal(self.path("run.jsonl"))
@@ -100,6 +130,7 @@ class JournalTree(Tree):
             self.assertEqual(os.fsencode(header["directory"]), os.path.realpath(self.root))
         self.assertTrue(fixed.out.endswith(f"{len(records)} entry fixed.\n".encode()), fixed.out)
         self.assertEqual(replay(paths_before, records), self.relative_paths())
+        self.check_identities(identities, records)
         # Nothing in it can drive a terminal.
         self.assertFalse([byte for byte in text if byte < 0x20 and byte != 0x0A])
         self.assertNotEqual(self.inventory(), before)
@@ -134,8 +165,9 @@ class JournalAndUndo(JournalTree):
         self.write_map(DOUBLE_E, *TWICE_MAP)
         records = self.fix_then_undo()
         # The twice broken name took two renames, one layer each.
-        self.assertIn({"old": f"top/layer{TWICE_BROKEN}", "new": f"top/layer{BROKEN}"}, records)
-        self.assertIn({"old": f"top/layer{BROKEN}", "new": "top/layer\u00e9"}, records)
+        self.assertIn({"old": f"top/layer{TWICE_BROKEN}", "new": f"top/layer{BROKEN}"},
+                      paths_only(records))
+        self.assertIn({"old": f"top/layer{BROKEN}", "new": "top/layer\u00e9"}, paths_only(records))
 
     @unittest.skipUnless(LINUX, "Linux only: Windows names cannot hold these")
     def test_undo_restores_names_that_no_console_line_can_hold(self):
@@ -146,7 +178,7 @@ class JournalAndUndo(JournalTree):
         self.write_map(DOUBLE_E, RAW_E)
         records = self.fix_then_undo()
         # Python's surrogateescape reads the bytes of a raw name back.
-        self.assertIn({"old": "top/caf\udce9", "new": "top/caf\u00e9"}, records)
+        self.assertIn({"old": "top/caf\udce9", "new": "top/caf\u00e9"}, paths_only(records))
         self.assertIn(b"caf\xe9", [os.fsencode(r["old"]).split(b"/")[-1] for r in records])
         text = read_journal(self.path("run.jsonl"))[0]
         self.assertIn(b'"old":"top/caf\\udce9"', text)

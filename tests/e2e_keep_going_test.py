@@ -6,7 +6,7 @@ import subprocess
 import unittest
 
 from e2e_journal_test import (BROKEN, DOUBLE_E, TWICE_BROKEN, TWICE_MAP, JournalTree,
-                               made_renames, read_journal, replay)
+                               made_renames, paths_only, read_journal, replay)
 from e2e_test import COMMAND, LINUX, WINDOWS, Result, Tree, counted, from_text_mode, rename_lines
 
 CLASH = b"Error on rename! ErrNo:17 (Target file exists)\n"
@@ -196,6 +196,7 @@ class UndoAfterKeepGoing(JournalTree):
         self.write_map(DOUBLE_E, *TWICE_MAP)
         before = self.inventory()
         paths_before = self.relative_paths()
+        identities = self.identities()
         fixed = self.run_tool("fix", "-r", "-k", "-log=run.jsonl", "-map=map.txt", "top")
         self.assertEqual((fixed.status, fixed.err), (1, b""), fixed.out)
         self.assertTrue(fixed.out.endswith(b"2 entry failed.\n"), fixed.out)
@@ -208,11 +209,13 @@ class UndoAfterKeepGoing(JournalTree):
         for at, record in enumerate(records):
             if "failed" in record:
                 self.assertEqual(record["failed"], 17)
-                self.assertEqual(records[at - 1], {"old": record["old"], "new": record["new"]})
+                self.assertEqual(paths_only([records[at - 1]]),
+                                 [{"old": record["old"], "new": record["new"]}])
         made = made_renames(records)
         self.assertTrue(fixed.out.endswith(f"{len(made)} entry fixed.\n2 entry failed.\n"
                                            .encode()), fixed.out)
         self.assertEqual(replay(paths_before, made), self.relative_paths())
+        self.check_identities(identities, made)
 
         undone = self.run_tool("undo", "run.jsonl")
         self.assertRun(undone, 0, self.undo_report(made)

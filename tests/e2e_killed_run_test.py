@@ -20,7 +20,8 @@ TRIES = 4
 def journal_records(path):
     """The records after the header. The last line may be one that was being
     written when the run was killed, cut short: its rename was never made.
-    On Linux the lines of a killed run are followed by blank lines."""
+    On Linux the lines of a killed run are followed by a tail of line ends and
+    zero bytes."""
     lines = [line for line in journal_text(path).split(b"\n") if line]
     records = []
     for number, line in enumerate(lines[1:], 2):
@@ -33,9 +34,9 @@ def journal_records(path):
 
 
 def journal_text(path):
-    """What the run wrote to its journal, without the blank lines after it."""
+    """What the run wrote to its journal, without the tail after it."""
     with open(path, "rb") as file:
-        return file.read().rstrip(b"\n")
+        return file.read().rstrip(b"\n\0")
 
 
 def replayed(places, top, top_inode, renames):
@@ -60,7 +61,7 @@ def replayed(places, top, top_inode, renames):
     return places
 
 
-class KilledRun(JournalTree):
+class BigTree(JournalTree):
     def make_tree(self, top, size):
         """Folders to repair in folders to repair, each with files to repair
         once, twice, or not at all."""
@@ -84,6 +85,8 @@ class KilledRun(JournalTree):
                 places[os.lstat(os.path.join(directory, name)).st_ino] = (parent, name)
         return places
 
+
+class KilledRun(BigTree):
     def kill_part_way(self, top, journal, size):
         """Starts the run and kills it once the journal has grown to the
         size. Returns whether it was killed with renames made and renames
@@ -139,6 +142,31 @@ class KilledRun(JournalTree):
         again = self.run_tool("undo", journal)
         self.assertEqual((again.status, again.out), (0, b"0 entry undone.\n0 entry left.\n"))
         self.assertEqual(self.inventory(top), before)
+
+
+class JournalCutDuringTheRun(BigTree):
+    def test_a_journal_cut_by_another_process_ends_the_run_with_an_error(self):
+        self.write_map(*MAP)
+        for attempt in range(TRIES):
+            top, journal = f"top{attempt}", f"run{attempt}.jsonl"
+            self.make_tree(top, 20 << attempt)
+            process = subprocess.Popen(
+                COMMAND + ["fix", "-r", f"-log={journal}", "-map=map.txt", top], cwd=self.root,
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            path = self.path(journal)
+            while process.poll() is None:
+                if os.path.exists(path) and len(journal_text(path)) >= 4096:
+                    os.truncate(path, 0)
+                    break
+                time.sleep(0.001)
+            err = process.communicate(timeout=120)[1].replace(b"\r\n", b"\n")
+            if process.returncode == 0 and os.path.getsize(path) > 0:
+                continue  # over before the cut
+            self.assertEqual((process.returncode, err), (1, (
+                f"Error, cannot write journal: {journal} (cut short by another process)\n"
+                .encode())))
+            return
+        self.skipTest(f"every run ended before its journal could be cut, {TRIES} tries")
 
 
 if __name__ == "__main__":

@@ -352,7 +352,7 @@ int switch_uses(const SwitchUse** uses) {
 ScanResult scan_arguments(int argc, const char* const* argv, Settings* run_settings,
                           ArgumentTexts* texts) {
   int positional_count = 0;
-  bool directory_cut = false;
+  bool operand_too_long = false;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
     if (std::strcmp(argument, "-j") == 0) {
@@ -367,11 +367,16 @@ ScanResult scan_arguments(int argc, const char* const* argv, Settings* run_setti
         return {outcome, argument, run_settings->console_code_page};
       continue;
     }
-    if (positional_count == 2)
+    if (positional_count >= 2 && std::strcmp(texts->command_word, "undo") != 0)
       return {ScanOutcome::too_many_parameters, argument};
-    char* target = positional_count == 0 ? texts->command_word : texts->directory_text;
-    copy_cut(target, argument, positional_limit);
-    directory_cut = positional_count == 1 && std::strlen(argument) > positional_limit;
+    if (positional_count > 0)
+      texts->operands.push_back(argument);
+    if (positional_count < 2) {
+      char* target = positional_count == 0 ? texts->command_word : texts->directory_text;
+      copy_cut(target, argument, positional_limit);
+    }
+    operand_too_long =
+        operand_too_long || (positional_count > 0 && std::strlen(argument) > positional_limit);
     ++positional_count;
   }
   if (recode_meets_map(argc, argv, *run_settings))
@@ -380,8 +385,9 @@ ScanResult scan_arguments(int argc, const char* const* argv, Settings* run_setti
   const char* not_used = switch_not_used(argc, argv, command);
   if (not_used != nullptr)
     return {ScanOutcome::switch_not_used, not_used, 0, command};
-  // A journal's path, cut, would name another file.
-  if (command == for_undo && directory_cut)
+  // undo takes its journals whole, but never one longer than the parameter
+  // report can show: that report would name another file.
+  if (command == for_undo && operand_too_long)
     return {ScanOutcome::journal_path_too_long, nullptr};
   return {ScanOutcome::run, nullptr};
 }

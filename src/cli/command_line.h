@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "run/settings.h"
 
@@ -14,6 +15,9 @@ struct ArgumentTexts {
   // -log=FILE; an empty FILE is a journal that cannot be created, not none.
   char log_path[argument_text_size] = "";
   bool log_given = false;
+  // Every positional argument after the command word, whole: the journals
+  // of undo, which takes any number of them.
+  std::vector<const char*> operands;
 };
 
 enum class ScanOutcome {

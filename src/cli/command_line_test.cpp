@@ -13,6 +13,7 @@ struct Scan {
   ScanResult result;
   Settings settings;
   ArgumentTexts texts;
+  std::vector<std::string> operands;
 };
 
 Scan scan(std::vector<std::string> arguments) {
@@ -27,6 +28,8 @@ Scan scan(std::vector<std::string> arguments) {
     // The arguments die with this call; keep the test from pointing into them.
     out.result.argument = out.result.outcome == ScanOutcome::unknown_switch ? "kept" : nullptr;
   }
+  out.operands.assign(out.texts.operands.begin(), out.texts.operands.end());
+  out.texts.operands.clear();
   return out;
 }
 
@@ -310,6 +313,20 @@ TEST(ScanArguments, EverySwitchOfTheUseTableIsOneThatTheScanTakes) {
     EXPECT_EQ(result.result.outcome, ScanOutcome::run) << argument;
     EXPECT_NE(uses[i].uses, 0u) << argument;
   }
+}
+
+TEST(ScanArguments, UndoTakesEveryJournalGivenWhole) {
+  const std::string long_path(510, 'j');
+  Scan result = scan({"undo", "a.jsonl", "-d", "b.jsonl", long_path});
+  EXPECT_EQ(result.result.outcome, ScanOutcome::run);
+  EXPECT_EQ(result.settings.apply_changes, 0);
+  EXPECT_EQ(result.operands, (std::vector<std::string>{"a.jsonl", "b.jsonl", long_path}));
+  EXPECT_EQ(scan({"undo"}).operands, std::vector<std::string>{});
+  EXPECT_EQ(scan({"undo", "a.jsonl", long_path + "j"}).result.outcome,
+            ScanOutcome::journal_path_too_long);
+  // Every other command still takes one operand.
+  EXPECT_EQ(scan({"fix", "a", "b"}).result.outcome, ScanOutcome::too_many_parameters);
+  EXPECT_EQ(scan({"a.jsonl", "undo", "b"}).result.outcome, ScanOutcome::too_many_parameters);
 }
 
 TEST(TrimTrailingSlashes, RemovesEverySlashButALoneOne) {

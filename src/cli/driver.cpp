@@ -33,8 +33,8 @@ int run_show(const ArgumentTexts& texts) {
 
 // The journal is there before the walk starts, so that one that cannot be
 // created stops the run before anything is renamed.
-bool open_journal_if_asked(const ArgumentTexts& texts) {
-  return !texts.log_given || open_journal(texts.log_path, settings.apply_changes == 0);
+bool open_journal_if_asked(const ArgumentTexts& texts, const char16_t* top) {
+  return !texts.log_given || open_journal(texts.log_path, settings.apply_changes == 0, top);
 }
 
 void print_fix_counters() {
@@ -79,7 +79,9 @@ void print_recoding_kind() {
 }
 
 int run_fix(const ArgumentTexts& texts) {
-  if (!open_journal_if_asked(texts)) {
+  char16_t wide_directory[wide_directory_size];
+  argument_to_utf16(texts.directory_text, wide_directory, wide_directory_size);
+  if (!open_journal_if_asked(texts, wide_directory)) {
     close_journal();
     return 1;
   }
@@ -94,8 +96,6 @@ int run_fix(const ArgumentTexts& texts) {
     if (settings.verbosity == 2)
       print_mapping_table();
   }
-  char16_t wide_directory[wide_directory_size];
-  argument_to_utf16(texts.directory_text, wide_directory, wide_directory_size);
   char16_t journal_path[wide_directory_size];
   argument_to_utf16(texts.log_path, journal_path, wide_directory_size);
   keep_journal_in_place(texts.log_given ? journal_path : nullptr);
@@ -132,7 +132,7 @@ int run_command(ArgumentTexts* texts) {
   if (std::strcmp(command, "fix") == 0)
     return run_fix(*texts);
   if (std::strcmp(command, "undo") == 0)
-    return undo_journal(texts->directory_text);
+    return undo_journals(texts->operands);
   if (std::strcmp(command, "detect") == 0)
     return run_detect(*texts);
   print_argument_error("Error, unknown command: %s\n", command);

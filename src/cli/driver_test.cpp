@@ -6,6 +6,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -217,6 +218,10 @@ std::vector<RenameFailure> rename_failures() {
   };
 }
 
+// The identity of each entry of the tree by its path at the start, which the
+// journal records before each rename.
+std::map<std::string, std::uint64_t> identities;
+
 void make_failure_tree(const RenameFailure& test) {
   fake_reset();
   fake_add_directory(u"top");
@@ -227,6 +232,12 @@ void make_failure_tree(const RenameFailure& test) {
   if (test.clash)
     fake_add_directory(u"top/bsub");
   fake.failures = test.failures;
+  identities.clear();
+  for (const auto& [directory, name] :
+       {std::pair{u"top", u"A1"}, {u"top", u"Bsub"}, {u"top/Bsub", u"A"}, {u"top", u"A3"}}) {
+    identities[fake_utf8(directory) + "/" + fake_utf8(name)] =
+        fake_entry(directory, name)->identity;
+  }
 }
 
 Names top_names(const RenameFailure& test, const std::u16string& first,
@@ -242,7 +253,8 @@ std::string report(const std::string& directory, const std::string& from, const 
 }
 
 std::string journal_line(const std::string& from, const std::string& to) {
-  return "{\"old\":\"" + from + "\",\"new\":\"" + to + "\"}\n";
+  return "{\"old\":\"" + from + "\",\"new\":\"" + to +
+         "\",\"id\":\"1:" + std::to_string(identities[from]) + "\"}\n";
 }
 
 // The journal's lines after its header.

@@ -109,7 +109,7 @@ int print_full_usage() {
   print_usage();
   std::puts("More commands:");
   std::puts("  detect [-r] <DIRECTORY> - Tell which kind repairs the names; changes nothing");
-  std::puts("  undo [-d] <JOURNAL>     - Rename back what a fix run wrote in its journal");
+  std::puts("  undo [-d] <JOURNAL>...  - Rename back what fix runs wrote, the newest first");
   std::puts("  help, version, about    - The same as -h and -version");
   std::puts("More switches:");
   std::puts(" -dots        - fix: print a dot for each pass over a directory");

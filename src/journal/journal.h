@@ -5,13 +5,15 @@
 #pragma once
 
 // Creates the journal, which must not exist yet, and writes its header; with
-// plan set the journal is the plan of a dry run. False, with a message on
-// standard error, when it cannot be created or written.
-bool open_journal(const char* path, bool plan);
+// plan set the journal is the plan of a dry run. top is the directory of the
+// run as given on the command line. False, with a message on standard error,
+// when it cannot be created or written.
+bool open_journal(const char* path, bool plan, const char16_t* top);
 
-// Writes the line of a rename that is about to be made; true at once when no
-// journal is open. False, with a message on standard error, when the line
-// could not be written: then the rename must not be made.
+// Writes the line of a rename that is about to be made, with the identity of
+// the entry at old_path; true at once when no journal is open. False, with a
+// message on standard error, when the line could not be written: then the
+// rename must not be made.
 bool journal_before_rename(const char16_t* old_path, const char16_t* new_path);
 
 // Records that the rename whose line was written last was not made.

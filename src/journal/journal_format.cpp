@@ -1,5 +1,6 @@
 #include "journal/journal_format.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -342,23 +343,88 @@ bool text_member(const std::vector<Member>& members, std::u16string_view key,
   return true;
 }
 
+// A member that may be missing, but is a text when it is there.
+bool optional_text(const std::vector<Member>& members, std::u16string_view key,
+                   std::u16string* text) {
+  const Member* member = find_member(members, key);
+  if (member == nullptr)
+    return true;
+  if (!member->is_text)
+    return false;
+  *text = member->text;
+  return true;
+}
+
+// Decimal digits of a 64-bit number, from at up to the first unit that is
+// not one; false when there are none or the number does not fit.
+bool read_decimal_units(const std::u16string& text, size_t* at, std::uint64_t* number) {
+  const size_t start = *at;
+  *number = 0;
+  for (; *at < text.size() && text[*at] >= u'0' && text[*at] <= u'9'; ++*at) {
+    const std::uint64_t digit = text[*at] - u'0';
+    if (*number > (UINT64_MAX - digit) / 10)
+      return false;
+    *number = *number * 10 + digit;
+  }
+  return *at > start && *at - start <= 20;
+}
+
+// "device:node" or "device:node:birth", each in decimal.
+bool read_identity(const std::vector<Member>& members, EntryIdentity* identity) {
+  const Member* member = find_member(members, u"id");
+  if (!member->is_text)
+    return false;
+  const std::u16string& text = member->text;
+  size_t at = 0;
+  identity->birth = 0;
+  if (!read_decimal_units(text, &at, &identity->device) || at == text.size() ||
+      text[at++] != u':' || !read_decimal_units(text, &at, &identity->node)) {
+    return false;
+  }
+  if (at == text.size())
+    return true;
+  return text[at++] == u':' && read_decimal_units(text, &at, &identity->birth) &&
+         identity->birth != 0 && at == text.size();
+}
+
 }  // namespace
 
-int format_header_line(bool plan, const char16_t* directory, const char* started, char* line) {
+int format_header_line(const JournalHeader& header, char* line) {
   LineWriter writer{line};
   put_text(&writer, "{\"journal\":\"glyphmend\",\"version\":1,\"kind\":");
-  put_text(&writer, plan ? "\"plan\"" : "\"renames\"");
+  put_text(&writer, header.kind == JournalKind::plan ? "\"plan\"" : "\"renames\"");
   put_text(&writer, ",\"directory\":");
-  put_json_string(&writer, directory);
+  put_json_string(&writer, header.directory.c_str());
   put_text(&writer, ",\"started\":\"");
-  put_text(&writer, started);
+  put_text(&writer, header.started);
   put_text(&writer, "\"");
+  if (header.has_top) {
+    put_text(&writer, ",\"top\":");
+    put_json_string(&writer, header.top.c_str());
+    if (!header.tree.empty()) {
+      put_text(&writer, ",\"tree\":");
+      put_json_string(&writer, header.tree.c_str());
+    }
+  }
   return finish_line(&writer);
 }
 
-int format_rename_line(const char16_t* old_path, const char16_t* new_path, char* line) {
+int format_rename_line(const char16_t* old_path, const char16_t* new_path,
+                       const EntryIdentity* identity, char* line) {
   LineWriter writer{line};
   put_paths(&writer, old_path, new_path);
+  if (identity != nullptr) {
+    char text[96];
+    int length = std::snprintf(text, sizeof text, ",\"id\":\"%llu:%llu",
+                               static_cast<unsigned long long>(identity->device),
+                               static_cast<unsigned long long>(identity->node));
+    if (identity->birth != 0) {
+      length += std::snprintf(text + length, sizeof text - size_t(length), ":%llu",
+                              static_cast<unsigned long long>(identity->birth));
+    }
+    std::snprintf(text + length, sizeof text - size_t(length), "\"");
+    put_text(&writer, text);
+  }
   return finish_line(&writer);
 }
 
@@ -371,7 +437,7 @@ int format_failure_line(const char16_t* old_path, const char16_t* new_path, int 
   return finish_line(&writer);
 }
 
-bool parse_header_line(std::string_view line, JournalKind* kind) {
+bool parse_header_line(std::string_view line, JournalHeader* header) {
   std::vector<Member> members;
   std::u16string journal;
   std::u16string kind_text;
@@ -384,7 +450,20 @@ bool parse_header_line(std::string_view line, JournalKind* kind) {
     return false;
   if (kind_text != u"renames" && kind_text != u"plan")
     return false;
-  *kind = kind_text == u"plan" ? JournalKind::plan : JournalKind::renames;
+  *header = JournalHeader{};
+  header->kind = kind_text == u"plan" ? JournalKind::plan : JournalKind::renames;
+  // Each of these is optional, but never of another type.
+  std::u16string started;
+  const bool texts_or_none = optional_text(members, u"directory", &header->directory) &&
+                             optional_text(members, u"started", &started) &&
+                             optional_text(members, u"top", &header->top) &&
+                             optional_text(members, u"tree", &header->tree);
+  if (!texts_or_none)
+    return false;
+  header->has_top = find_member(members, u"top") != nullptr;
+  // A time as the writer makes it is ASCII; any other text says nothing.
+  for (const char16_t unit : started)
+    header->started.push_back(unit < 0x80 ? char(unit) : '?');
   return true;
 }
 
@@ -394,6 +473,9 @@ bool parse_record_line(std::string_view line, JournalRecord* record) {
       !text_member(members, u"new", &record->new_path)) {
     return false;
   }
+  record->identified = find_member(members, u"id") != nullptr;
+  if (record->identified && !read_identity(members, &record->identity))
+    return false;
   record->failed = 0;
   const Member* failed = find_member(members, u"failed");
   if (failed == nullptr)

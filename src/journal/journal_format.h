@@ -8,19 +8,38 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+
 // Room for a line with two paths of 1023 units each, every unit escaped.
 inline constexpr int journal_line_capacity = 16384;
 
-// Each writes one line and its line end into line (journal_line_capacity
-// bytes) and returns its length, or 0 when it does not fit.
-//   {"journal":"glyphmend","version":1,"kind":"renames","directory":"...","started":"..."}
-//   {"old":"...","new":"..."}
-//   {"old":"...","new":"...","failed":17}
-int format_header_line(bool plan, const char16_t* directory, const char* started, char* line);
-int format_rename_line(const char16_t* old_path, const char16_t* new_path, char* line);
-int format_failure_line(const char16_t* old_path, const char16_t* new_path, int error, char* line);
-
 enum class JournalKind { renames, plan };
+
+// What the first line says of the run. top is the directory as written on
+// the command line, which every path of the journal begins with, and tree
+// its absolute path with every link resolved, empty when it could not be
+// had; journals written before they were recorded have neither.
+struct JournalHeader {
+  JournalKind kind = JournalKind::renames;
+  std::u16string directory;
+  std::string started;
+  bool has_top = false;
+  std::u16string top;
+  std::u16string tree;
+};
+
+// Each writes one line and its line end into line (journal_line_capacity
+// bytes) and returns its length, or 0 when it does not fit. A rename line
+// holds the identity of the entry, when there is one, as "device:node" or
+// "device:node:birth", in decimal.
+//   {"journal":"glyphmend","version":1,"kind":"renames","directory":"...","started":"...",
+//    "top":"...","tree":"..."}
+//   {"old":"...","new":"...","id":"2049:1234"}
+//   {"old":"...","new":"...","failed":17}
+int format_header_line(const JournalHeader& header, char* line);
+int format_rename_line(const char16_t* old_path, const char16_t* new_path,
+                       const EntryIdentity* identity, char* line);
+int format_failure_line(const char16_t* old_path, const char16_t* new_path, int error, char* line);
 
 // A line after the header: a rename that was about to be made, or, with
 // failed set, word that the rename of the line before was not made.
@@ -28,8 +47,10 @@ struct JournalRecord {
   std::u16string old_path;
   std::u16string new_path;
   std::int32_t failed = 0;
+  bool identified = false;
+  EntryIdentity identity{};
 };
 
 // Each takes a line without its line end; false when it is not such a line.
-bool parse_header_line(std::string_view line, JournalKind* kind);
+bool parse_header_line(std::string_view line, JournalHeader* header);
 bool parse_record_line(std::string_view line, JournalRecord* record);

@@ -15,7 +15,7 @@ std::string without_line_end(const std::string& line) {
 
 std::string rename_line(const std::u16string& old_path, const std::u16string& new_path) {
   char line[journal_line_capacity];
-  const int length = format_rename_line(old_path.c_str(), new_path.c_str(), line);
+  const int length = format_rename_line(old_path.c_str(), new_path.c_str(), nullptr, line);
   return std::string(line, size_t(length));
 }
 
@@ -90,17 +90,66 @@ TEST(JournalFormat, AFailureLineRepeatsThePathsAndGivesTheErrno) {
   EXPECT_EQ(record.failed, 17);
 }
 
-TEST(JournalFormat, TheHeaderSaysWhetherItIsAPlan) {
+TEST(JournalFormat, TheHeaderSaysWhetherItIsAPlanAndWhereTheRunWas) {
   for (bool plan : {false, true}) {
+    JournalHeader written;
+    written.kind = plan ? JournalKind::plan : JournalKind::renames;
+    written.directory = u"/home/\xDCFFx";
+    written.started = "2026-01-02T03:04:05Z";
+    written.has_top = true;
+    written.top = u"../ph\\otos";
+    written.tree = u"/data/ph\\otos";
     char line[journal_line_capacity];
-    const int length = format_header_line(plan, u"/home/\xDCFFx", "2026-01-02T03:04:05Z", line);
+    const int length = format_header_line(written, line);
     const std::string kind = plan ? "plan" : "renames";
     EXPECT_EQ(std::string(line, size_t(length)),
               "{\"journal\":\"glyphmend\",\"version\":1,\"kind\":\"" + kind +
-                  "\",\"directory\":\"/home/\\udcffx\",\"started\":\"2026-01-02T03:04:05Z\"}\n");
-    JournalKind parsed = plan ? JournalKind::renames : JournalKind::plan;
+                  "\",\"directory\":\"/home/\\udcffx\",\"started\":\"2026-01-02T03:04:05Z\","
+                  "\"top\":\"../ph\\\\otos\",\"tree\":\"/data/ph\\\\otos\"}\n");
+    JournalHeader parsed;
+    parsed.kind = plan ? JournalKind::renames : JournalKind::plan;
     ASSERT_TRUE(parse_header_line(without_line_end(line), &parsed));
-    EXPECT_EQ(parsed, plan ? JournalKind::plan : JournalKind::renames);
+    EXPECT_EQ(parsed.kind, written.kind);
+    EXPECT_EQ(parsed.directory, written.directory);
+    EXPECT_EQ(parsed.started, written.started);
+    EXPECT_TRUE(parsed.has_top);
+    EXPECT_EQ(parsed.top, written.top);
+    EXPECT_EQ(parsed.tree, written.tree);
+  }
+  // A journal written before they were recorded has neither top nor tree.
+  JournalHeader parsed;
+  ASSERT_TRUE(parse_header_line(R"({"journal":"glyphmend","version":1,"kind":"renames",)"
+                                R"("directory":"/w","started":"2026-01-02T03:04:05Z"})",
+                                &parsed));
+  EXPECT_FALSE(parsed.has_top);
+  EXPECT_EQ(parsed.tree, u"");
+}
+
+TEST(JournalFormat, ARenameLineHoldsTheIdentityOfItsEntry) {
+  const std::pair<EntryIdentity, std::string> cases[] = {
+      {{2049, 18446744073709551615u, 0}, "2049:18446744073709551615"},
+      {{2049, 12, 1798113524265589406u}, "2049:12:1798113524265589406"},
+  };
+  for (const auto& [identity, id] : cases) {
+    char line[journal_line_capacity];
+    const int length = format_rename_line(u"d/a", u"d/b", &identity, line);
+    const std::string text(line, size_t(length));
+    EXPECT_EQ(text, "{\"old\":\"d/a\",\"new\":\"d/b\",\"id\":\"" + id + "\"}\n");
+    JournalRecord record;
+    ASSERT_TRUE(parse_record_line(without_line_end(text), &record));
+    EXPECT_TRUE(record.identified);
+    EXPECT_EQ(record.identity.device, identity.device);
+    EXPECT_EQ(record.identity.node, identity.node);
+    EXPECT_EQ(record.identity.birth, identity.birth);
+  }
+  JournalRecord record;
+  ASSERT_TRUE(parse_record_line(R"({"old":"d/a","new":"d/b"})", &record));
+  EXPECT_FALSE(record.identified);
+  for (const char* id :
+       {"\"\"", "\"1\"", "\"1:\"", "\":2\"", "\"1:2:\"", "\"1:2:0\"", "\"1:2:3:4\"", "\"1:x\"",
+        "12", "\"18446744073709551616:1\"", "\"-1:2\""}) {
+    const std::string bad = std::string(R"({"old":"d/a","new":"d/b","id":)") + id + "}";
+    EXPECT_FALSE(parse_record_line(bad, &record)) << bad;
   }
 }
 
@@ -157,11 +206,13 @@ TEST(JournalFormat, RefusesAHeaderOfAnotherFormatOrVersion) {
       R"({"journal":"glyphmend","version":"1","kind":"renames"})",
       R"({"journal":"glyphmend","version":1})",
       R"({"journal":"glyphmend","version":1,"kind":"moves"})",
+      R"({"journal":"glyphmend","version":1,"kind":"renames","directory":1})",
+      R"({"journal":"glyphmend","version":1,"kind":"renames","top":"t","tree":7})",
       R"({"old":"d/a","new":"d/b"})",
   };
   for (const std::string& line : cases) {
-    JournalKind kind;
-    EXPECT_FALSE(parse_header_line(line, &kind)) << line;
+    JournalHeader parsed;
+    EXPECT_FALSE(parse_header_line(line, &parsed)) << line;
   }
 }
 
@@ -212,6 +263,27 @@ TEST(ParseJournal, TakesTheRenamesInOrderAndRefusesAMalformedLine) {
        JournalReadOutcome::read,
        0,
        {u"d/a", u"d/b"}},
+      {"a last line cut short before the zero bytes of room not yet filled",
+       header + a + b.substr(0, 12) + std::string(100, '\n') + std::string(300, '\0'),
+       JournalReadOutcome::read,
+       0,
+       {u"d/a"}},
+      {"whole lines before room filled in part",
+       header + a + b + std::string(100, '\n') + std::string(300, '\0') + "\n\n" +
+           std::string(30, '\0'),
+       JournalReadOutcome::read,
+       0,
+       {u"d/a", u"d/b"}},
+      {"zero bytes inside a line before the last",
+       header + a.substr(0, 12) + std::string(20, '\0') + "\n" + b,
+       JournalReadOutcome::malformed,
+       2,
+       {}},
+      {"a line cut short before zero bytes and more lines",
+       header + b.substr(0, 12) + std::string(20, '\0') + "\n" + a + std::string(20, '\0'),
+       JournalReadOutcome::malformed,
+       2,
+       {}},
       {"a line cut short in the middle",
        header + b.substr(0, 12) + "\n" + a,
        JournalReadOutcome::malformed,
@@ -279,7 +351,7 @@ TEST(ParseJournal, KnowsAPlan) {
   const std::string plan = "{\"journal\":\"glyphmend\",\"version\":1,\"kind\":\"plan\"}\n";
   ASSERT_EQ(parse_journal(plan + rename_line(u"d/a", u"d/b"), &journal).outcome,
             JournalReadOutcome::read);
-  EXPECT_EQ(journal.kind, JournalKind::plan);
+  EXPECT_EQ(journal.header.kind, JournalKind::plan);
 }
 
 }  // namespace

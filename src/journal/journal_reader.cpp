@@ -45,11 +45,12 @@ bool is_rename_within_a_directory(const JournalRecord& record) {
 
 // Word of a failure belongs to the rename right before it, which it takes
 // back out of the journal.
-bool take_record(const JournalRecord& record, Journal* journal, bool* last_was_rename) {
+bool take_record(const JournalRecord& record, int line, Journal* journal, bool* last_was_rename) {
   if (!is_rename_within_a_directory(record))
     return false;
   if (record.failed == 0) {
-    journal->renames.push_back({record.old_path, record.new_path});
+    journal->renames.push_back(
+        {record.old_path, record.new_path, record.identified, record.identity, line});
     *last_was_rename = true;
     return true;
   }
@@ -66,6 +67,24 @@ bool is_blank(std::string_view text) {
   return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
+// Journals written on Windows before their paths took only "/" hold the
+// "\" of the directory given on the command line and of the working
+// directory too.
+void read_separators_as_slashes(std::u16string* path) {
+  if (!backslash_separates())
+    return;
+  for (char16_t& unit : *path) {
+    if (unit == u'\\')
+      unit = u'/';
+  }
+}
+
+void read_header_separators(JournalHeader* header) {
+  read_separators_as_slashes(&header->directory);
+  read_separators_as_slashes(&header->top);
+  read_separators_as_slashes(&header->tree);
+}
+
 }  // namespace
 
 size_t last_separator(const std::u16string& path) {
@@ -73,6 +92,10 @@ size_t last_separator(const std::u16string& path) {
 }
 
 JournalReadResult parse_journal(std::string_view text, Journal* journal) {
+  // The room that a killed run had set aside for more lines: line ends, and
+  // zero bytes where it had not yet filled it with line ends.
+  const size_t last = text.find_last_not_of(std::string_view("\n\0", 2));
+  text = text.substr(0, last == std::string_view::npos ? 0 : last + 1);
   bool header_read = false;
   bool last_was_rename = false;
   int number = 0;
@@ -87,21 +110,25 @@ JournalReadResult parse_journal(std::string_view text, Journal* journal) {
     if (is_blank(line))
       continue;
     if (!header_read) {
-      if (!parse_header_line(line, &journal->kind))
+      if (!parse_header_line(line, &journal->header))
         return {JournalReadOutcome::malformed, number, 0};
+      read_header_separators(&journal->header);
       header_read = true;
       continue;
     }
     JournalRecord record;
-    if (!parse_record_line(line, &record)) {
-      // A line cut short, with nothing but blank lines after it, is the last
-      // one of a run that was stopped while writing it; its rename was never
-      // made.
+    const bool parsed = parse_record_line(line, &record);
+    read_separators_as_slashes(&record.old_path);
+    read_separators_as_slashes(&record.new_path);
+    if (!parsed) {
+      // A line cut short, with nothing but blank lines and that room after
+      // it, is the last one of a run that was stopped while writing it; its
+      // rename was never made.
       if (!ended || is_blank(text.substr(at)))
         break;
       return {JournalReadOutcome::malformed, number, 0};
     }
-    if (!take_record(record, journal, &last_was_rename))
+    if (!take_record(record, number, journal, &last_was_rename))
       return {JournalReadOutcome::malformed, number, 0};
   }
   if (!header_read)

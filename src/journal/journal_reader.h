@@ -8,13 +8,19 @@
 
 #include "journal/journal_format.h"
 
+// Paths as written, but that on a platform where "\" separates path
+// components it is read as "/", which journals write there now.
 struct JournalRename {
   std::u16string old_path;
   std::u16string new_path;
+  bool identified = false;
+  EntryIdentity identity{};
+  // Its line in the file, counted from 1.
+  int line = 0;
 };
 
 struct Journal {
-  JournalKind kind = JournalKind::renames;
+  JournalHeader header;
   // In the order made. A rename that its journal says was not made is left
   // out, together with that word.
   std::vector<JournalRename> renames;

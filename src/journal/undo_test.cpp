@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -20,9 +21,22 @@ using Names = std::vector<std::u16string>;
 
 const std::string header = "{\"journal\":\"glyphmend\",\"version\":1,\"kind\":\"renames\"}\n";
 
-std::string rename_line(const char16_t* old_path, const char16_t* new_path) {
+std::string rename_line(const char16_t* old_path, const char16_t* new_path,
+                        std::uint64_t identity = 0) {
+  const EntryIdentity recorded{1, identity, 0};
   char line[journal_line_capacity];
-  return std::string(line, size_t(format_rename_line(old_path, new_path, line)));
+  return std::string(line, size_t(format_rename_line(old_path, new_path,
+                                                     identity == 0 ? nullptr : &recorded, line)));
+}
+
+std::uint64_t identity_of(const std::u16string& directory, const std::u16string& name) {
+  return fake_entry(directory, name)->identity;
+}
+
+void remove_entry(const std::u16string& directory, const std::u16string& name) {
+  std::vector<FakeEntry>& entries = fake.directories[directory].entries;
+  entries.erase(std::find_if(entries.begin(), entries.end(),
+                             [&](const FakeEntry& entry) { return entry.name == name; }));
 }
 
 std::string report(const std::string& directory, const std::string& from, const std::string& to) {
@@ -161,6 +175,100 @@ TEST_F(Undo, ARenameThatFailsIsReportedAndTheRestGoesOn) {
   EXPECT_EQ(output, report("top", "B", "b") + "Error on rename! ErrNo:13 Permission denied\n" +
                         report("top", "A", "a") + "1 entry undone.\n1 entry left.\n");
   EXPECT_EQ(fake_names(u"top"), (Names{u"a", u"B"}));
+}
+
+TEST_F(Undo, AStepThatCannotBeUndoneStopsTheEarlierStepsOfItsEntry) {
+  // A to B to C, and a new B since; with the entry's identity recorded and
+  // without, as in a journal of a file system that has none.
+  for (const bool identified : {true, false}) {
+    fake_reset();
+    fake_add_directory(u"top");
+    fake_add_file(u"top", u"C");
+    fake_add_file(u"top", u"B");
+    const std::uint64_t entry = identified ? identity_of(u"top", u"C") : 0;
+    journal(header + rename_line(u"top/A", u"top/B", entry) +
+            rename_line(u"top/B", u"top/C", entry));
+    EXPECT_EQ(undo(), 1) << identified;
+    EXPECT_EQ(renames_in_log(), Log{}) << identified;
+    EXPECT_EQ(output,
+              "Error, name to rename back to is taken: \"top/B\"\n"
+              "Error, entry left, its later rename is not undone: \"top/B\"\n"
+              "0 entry undone.\n2 entry left.\n")
+        << identified;
+    EXPECT_EQ(fake_names(u"top"), (Names{u"C", u"B"})) << identified;
+  }
+}
+
+TEST_F(Undo, TheIdentityTellsAnEntryReplacedFromARenameNeverMade) {
+  struct Case {
+    const char* what;
+    const char16_t* recorded_at;  // the name whose entry's identity the journal holds
+    int status;
+    std::string output;
+    Names names;
+  };
+  const Case cases[] = {
+      // Another entry at the new name, the old one free: renamed back by
+      // its name alone, it would take the name of the one the run renamed.
+      {"replaced",
+       u"gone",
+       1,
+       "Error, entry to rename back was replaced: \"top/B\"\n0 entry undone.\n1 entry left.\n",
+       {u"B"}},
+      // The entry still at its old name, and another at the new one: a run
+      // killed before the word that its rename failed.
+      {"never made", u"A", 0, "0 entry undone.\n0 entry left.\n", {u"B", u"A"}},
+      {"the one renamed",
+       u"B",
+       0,
+       report("top", "B", "A") + "1 entry undone.\n0 entry left.\n",
+       {u"A"}},
+  };
+  for (const Case& test : cases) {
+    fake_reset();
+    fake_add_directory(u"top");
+    fake_add_file(u"top", u"B");
+    fake_add_file(u"top", u"gone");
+    if (std::u16string(test.recorded_at) == u"A")
+      fake_add_file(u"top", u"A");
+    const std::uint64_t recorded = identity_of(u"top", test.recorded_at);
+    remove_entry(u"top", u"gone");
+    journal(header + rename_line(u"top/A", u"top/B", recorded));
+    EXPECT_EQ(undo(), test.status) << test.what;
+    EXPECT_EQ(output, test.output) << test.what;
+    EXPECT_EQ(fake_names(u"top"), test.names) << test.what;
+  }
+}
+
+TEST_F(Undo, APathThroughALinkIsNeverFollowed) {
+  fake_add_directory(u"top/d");
+  fake_add_file(u"top/d", u"x");
+  fake_add_file(u"top", u"y");
+  fake_entry(u"top", u"d")->attributes |= attribute_reparse_point;
+  journal(header + rename_line(u"top/d/X", u"top/d/x") + rename_line(u"top/Y", u"top/y"));
+  EXPECT_EQ(undo(), 1);
+  EXPECT_EQ(renames_in_log(), (Log{"rename top/y -> top/Y"}));
+  EXPECT_EQ(output, report("top", "y", "Y") +
+                        "Error, path goes through a link, not followed: \"top/d/x\"\n"
+                        "1 entry undone.\n1 entry left.\n");
+  EXPECT_EQ(fake_names(u"top/d"), Names{u"x"});
+}
+
+TEST_F(Undo, PathsLeadFromTheTreeOfTheRunWhereverUndoIsRun) {
+  // The run was given "../w/top" from another folder: its paths begin so,
+  // and the tree is where they lead.
+  fake_add_directory(u"top/D");
+  fake_add_file(u"top/D", u"x");
+  journal(
+      "{\"journal\":\"glyphmend\",\"version\":1,\"kind\":\"renames\",\"directory\":\"/fake/o\","
+      "\"started\":\"2026-01-01T00:00:00Z\",\"top\":\"../work/top\",\"tree\":\"/fake/work/"
+      "top\"}\n" +
+      rename_line(u"../work/top/d", u"../work/top/D") +
+      rename_line(u"../work/top/D/X", u"../work/top/D/x"));
+  EXPECT_EQ(undo(), 0);
+  EXPECT_EQ(renames_in_log(), (Log{"rename top/D/x -> top/D/X", "rename top/D -> top/d"}));
+  EXPECT_EQ(output, report("../work/top/D", "x", "X") + report("../work/top", "D", "d") +
+                        "2 entry undone.\n0 entry left.\n");
 }
 
 TEST_F(Undo, AJournalThatCannotBeUndoneRenamesNothing) {

@@ -130,6 +130,10 @@ void fake_add_file(const std::u16string& directory, const std::u16string& name,
   fake.directories[directory].entries.push_back(entry);
 }
 
+FakeEntry* fake_entry(const std::u16string& directory, const std::u16string& name) {
+  return find_entry(directory, name);
+}
+
 std::vector<std::u16string> fake_names(const std::u16string& directory) {
   std::vector<std::u16string> names;
   for (const FakeEntry& entry : fake.directories[directory].entries) {
@@ -447,6 +451,7 @@ bool is_valid_entry_name(const char16_t* name) {
 
 struct LogFile {
   std::string path;
+  size_t length = 0;
 };
 
 LogFile* create_log_file(const char* path) {
@@ -475,7 +480,13 @@ bool append_to_log_file(LogFile* file, const char* bytes, size_t length) {
   }
   fake.writes.emplace_back(bytes, length);
   fake.files[file->path].append(bytes, length);
+  file->length += length;
   return true;
+}
+
+// A test cuts a file by making its text shorter.
+bool log_file_was_cut(LogFile* file) {
+  return fake.files[file->path].size() < file->length;
 }
 
 bool close_log_file(LogFile* file, bool sync) {
@@ -534,4 +545,99 @@ void current_directory(char16_t* out, int capacity) {
 
 bool names_are_bytes() {
   return fake.names_are_bytes;
+}
+
+bool lasting_entry_identity(const char16_t* path, EntryIdentity* identity) {
+  Locked locked(fake_mutex);
+  std::u16string directory, name;
+  split_path(path, &directory, &name);
+  const FakeEntry* entry = find_entry(directory, name);
+  if (entry == nullptr || entry->identity == 0)
+    return false;
+  *identity = {1, entry->identity, 0};
+  return true;
+}
+
+bool real_directory_path(const char16_t* path, char16_t* out, int capacity) {
+  std::u16string real = path;
+  if (real.empty() || real[0] != u'/')
+    real = u"/fake/work/" + real;
+  if (real.size() >= size_t(capacity))
+    return false;
+  real.copy(out, real.size());
+  out[real.size()] = 0;
+  return true;
+}
+
+bool backslash_separates() {
+  return !fake.names_are_bytes;
+}
+
+struct HeldDirectory {
+  // The directory's key in fake.directories: "" for the working directory.
+  std::u16string key;
+};
+
+HeldDirectory* hold_directory(const HeldDirectory* base, const char16_t* path, int* error) {
+  std::u16string text = path;
+  std::u16string key;
+  if (base != nullptr) {
+    key = base->key;
+  } else if (text == u"/fake/work" || text.rfind(u"/fake/work/", 0) == 0) {
+    text = text.substr(std::min(text.size(), size_t(11)));
+  } else {
+    *error = text.empty() || text[0] != u'/' ? EINVAL : ENOENT;
+    return nullptr;
+  }
+  for (size_t at = 0; at <= text.size();) {
+    size_t end = text.find(u'/', at);
+    if (end == std::u16string::npos)
+      end = text.size();
+    const std::u16string component = text.substr(at, end - at);
+    at = end + 1;
+    if (component.empty())
+      continue;
+    if (is_dot_name(component.c_str())) {
+      *error = EINVAL;
+      return nullptr;
+    }
+    const std::u16string below = key.empty() ? component : key + u"/" + component;
+    // The working directory lists nothing: its directories are those added.
+    const FakeEntry* entry = find_entry(key, component);
+    if (entry == nullptr && !(key.empty() && fake.directories.count(below) != 0)) {
+      *error = ENOENT;
+      return nullptr;
+    }
+    if (entry != nullptr && (entry->attributes & attribute_reparse_point) != 0) {
+      *error = ELOOP;
+      return nullptr;
+    }
+    if ((entry != nullptr && (entry->attributes & attribute_directory) == 0) ||
+        fake.directories.count(below) == 0) {
+      *error = ENOTDIR;
+      return nullptr;
+    }
+    key = below;
+  }
+  return new HeldDirectory{key};
+}
+
+void release_directory(HeldDirectory* directory) {
+  delete directory;
+}
+
+int find_held_entry(const HeldDirectory* directory, const char16_t* name, EntryIdentity* identity,
+                    bool* known) {
+  const FakeEntry* entry = find_entry(directory->key, name);
+  if (entry == nullptr)
+    return ENOENT;
+  *known = entry->identity != 0;
+  *identity = {1, entry->identity, 0};
+  return 0;
+}
+
+int rename_held_entry(const HeldDirectory* directory, const char16_t* old_name,
+                      const char16_t* new_name) {
+  const std::u16string prefix = directory->key.empty() ? u"" : directory->key + u"/";
+  return rename_entry((prefix + old_name).c_str(), (prefix + new_name).c_str());
 }

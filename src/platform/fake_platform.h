@@ -23,7 +23,9 @@ struct FakeEntry {
   // When not 0, every rename of this entry fails with this errno.
   int rename_error = 0;
   // What entry_identity gives: a directory's own identity, a fresh one for
-  // every other entry; a rename keeps it.
+  // every other entry; a rename keeps it. 0 for an entry whose identity the
+  // platform cannot tell. An entry with attribute_reparse_point set is a
+  // link.
   std::uint64_t identity = 0;
 };
 
@@ -90,10 +92,14 @@ extern FakeFileSystem fake;
 
 void fake_reset();
 // Adds a directory with "." and "..", a fresh identity, and enters it in its
-// parent, if any.
+// parent, if any, with that identity. Each file gets a fresh identity too.
+// The working directory is "/fake/work": an absolute path below it names
+// the directory of the relative path.
 void fake_add_directory(const std::u16string& path);
 void fake_add_file(const std::u16string& directory, const std::u16string& name,
                    std::uint32_t attributes = 0);
+// The entry of that name in the directory, or nullptr.
+FakeEntry* fake_entry(const std::u16string& directory, const std::u16string& name);
 // The names in a directory, in enumeration order, "." and ".." left out.
 std::vector<std::u16string> fake_names(const std::u16string& directory);
 std::string fake_utf8(const std::u16string& text);

@@ -177,14 +177,21 @@ struct LogFile;
 
 // Creates a log file that must not exist yet, so that nothing a user keeps
 // is overwritten. Returns nullptr, with errno set, when it exists or cannot
-// be made.
+// be made. Where the file system can make a file without a name (Linux),
+// the file gets its name together with the first bytes appended, so that no
+// one ever finds it without them.
 LogFile* create_log_file(const char* path);
 
 // Appends the bytes. Once it returns true they are the file's, even if the
-// process is killed right after; the file of a process that was killed may
-// end in line ends after the last bytes appended. False, with errno set,
-// when they could not be appended.
+// process is killed right after. The file of a process that was killed at
+// any instant holds what was appended before, then at most a part of the
+// bytes being appended, then at most a tail of line ends and zero bytes.
+// False, with errno set, when they could not be appended.
 bool append_to_log_file(LogFile* file, const char* bytes, size_t length);
+
+// Whether another process made the file shorter than what was appended to
+// it, so that appended bytes are lost; once it is, no more are appended.
+bool log_file_was_cut(LogFile* file);
 
 // Closes the file, first asking the system to put its data on disk when
 // `sync` is true; false, with errno set, when that or the closing fails.
@@ -235,3 +242,64 @@ int encode_in_code_page(std::int32_t code_page, const char16_t* text, int length
 // Whether entry names are byte strings, as on Linux, where a name's own bytes
 // can be read in another code page.
 bool names_are_bytes();
+
+// What tells one entry apart from every other on the system, and stays the
+// same across its renames: the device and the inode on Linux, the volume's
+// serial number and the file's index on Windows. An inode number freed by a
+// removal can soon be given to a new entry: where the file system keeps the
+// time an inode was made, birth holds it, in nanoseconds since 1970, which
+// tells the two apart; else it is 0 (and on Windows, whose file index holds
+// a count of its reuses).
+struct EntryIdentity {
+  std::uint64_t device;
+  std::uint64_t node;
+  std::uint64_t birth;
+};
+
+// Whether two identities may be of the same entry: a birth that only one of
+// them knows does not tell them apart.
+inline bool same_entry_identity(const EntryIdentity& a, const EntryIdentity& b) {
+  return a.device == b.device && a.node == b.node &&
+         (a.birth == 0 || b.birth == 0 || a.birth == b.birth);
+}
+
+// The identity of the entry at path, which is not followed when it is a
+// link, as a journal records it for undo to find the entry by: with the
+// inode's birth, and false, unlike entry_identity, on a file system whose
+// identities do not last across a rename or a new mount (FAT and exFAT).
+// False too when there is no entry.
+bool lasting_entry_identity(const char16_t* path, EntryIdentity* identity);
+
+// The absolute path of a directory with every link in it resolved, in at
+// most capacity units with the terminator; false when it cannot be had.
+bool real_directory_path(const char16_t* path, char16_t* out, int capacity);
+
+// Whether "\" separates the components of a path besides "/", as on
+// Windows, where no name holds one.
+bool backslash_separates();
+
+// A directory held open by undo, reached one component of its path at a
+// time, each looked up in the directory above it and never followed when it
+// is a link (a symbolic link, or a reparse point on Windows).
+struct HeldDirectory;
+
+// Holds the directory at path, "/"-separated: with base, relative to that
+// held directory, else absolute. Returns nullptr with *error set: ENOENT or
+// ENOTDIR when a component is missing or not a directory, ELOOP when one is
+// a link, EINVAL when path is not of that form or holds "." or "..", else the
+// errno of the failure.
+HeldDirectory* hold_directory(const HeldDirectory* base, const char16_t* path, int* error);
+
+void release_directory(HeldDirectory* directory);
+
+// Looks up the entry listed under exactly the name in the directory, without
+// following it. Returns 0 when it is there, with *known telling whether
+// *identity holds its identity (as lasting_entry_identity gives it); ENOENT when it
+// is not; else the errno of the failure.
+int find_held_entry(const HeldDirectory* directory, const char16_t* name, EntryIdentity* identity,
+                    bool* known);
+
+// Renames an entry of the directory within it, never replacing an existing
+// entry. Returns 0, or an errno value (EEXIST when the new name is taken).
+int rename_held_entry(const HeldDirectory* directory, const char16_t* old_name,
+                      const char16_t* new_name);

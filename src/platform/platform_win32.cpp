@@ -488,15 +488,18 @@ bool is_valid_entry_name(const char16_t* name) {
 // process is killed right after.
 struct LogFile {
   int descriptor;
+  long long length;
 };
 
 LogFile* create_log_file(const char* path) {
-  // Binary, so that the file holds the same bytes as on every other system.
+  // Binary, so that the file holds the same bytes as on every other system;
+  // each line goes to the end of the file, so that a file that another
+  // process cut stays shorter than what was appended.
   const int descriptor =
-      _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+      _open(path, _O_WRONLY | _O_APPEND | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
   if (descriptor < 0)
     return nullptr;
-  return new LogFile{descriptor};
+  return new LogFile{descriptor, 0};
 }
 
 bool append_to_log_file(LogFile* file, const char* bytes, size_t length) {
@@ -507,8 +510,14 @@ bool append_to_log_file(LogFile* file, const char* bytes, size_t length) {
       return false;
     bytes += written;
     length -= size_t(written);
+    file->length += written;
   }
   return true;
+}
+
+bool log_file_was_cut(LogFile* file) {
+  struct _stat64 status;
+  return _fstat64(file->descriptor, &status) == 0 && status.st_size < file->length;
 }
 
 bool close_log_file(LogFile* file, bool sync) {
@@ -612,4 +621,215 @@ int encode_in_code_page(std::int32_t code_page, const char16_t* text, int length
 
 bool names_are_bytes() {
   return false;
+}
+
+namespace {
+
+// FAT makes a file's index from the place of its entry in its directory, so
+// that a rename can change it; the other file systems keep it.
+bool lasting_file_indexes(HANDLE handle, DWORD serial) {
+  static DWORD known_serial = 0;
+  static bool known = false;
+  static bool lasting = true;
+  if (known && serial == known_serial)
+    return lasting;
+  wchar_t name[MAX_PATH + 1];
+  if (!GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, nullptr, name,
+                                     MAX_PATH + 1)) {
+    return true;
+  }
+  known_serial = serial;
+  known = true;
+  lasting = _wcsnicmp(name, L"FAT", 3) != 0 && _wcsicmp(name, L"exFAT") != 0;
+  return lasting;
+}
+
+// The entry itself, a reparse point or a directory as well as a file, open
+// for its attributes only and in the way of no one.
+HANDLE open_entry(const wchar_t* path, DWORD flags) {
+  std::wstring room;
+  return CreateFileW(system_path(path, &room), FILE_READ_ATTRIBUTES,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+}
+
+bool identity_of(const wchar_t* path, EntryIdentity* identity) {
+  HANDLE handle = open_entry(path, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (handle == INVALID_HANDLE_VALUE)
+    return false;
+  BY_HANDLE_FILE_INFORMATION information;
+  const bool got = GetFileInformationByHandle(handle, &information) != 0 &&
+                   lasting_file_indexes(handle, information.dwVolumeSerialNumber);
+  CloseHandle(handle);
+  if (!got)
+    return false;
+  identity->device = information.dwVolumeSerialNumber;
+  identity->node =
+      (std::uint64_t(information.nFileIndexHigh) << 32) | std::uint64_t(information.nFileIndexLow);
+  identity->birth = 0;
+  return true;
+}
+
+bool has_wide_prefix(const wchar_t* text, const wchar_t* prefix) {
+  return std::wcsncmp(text, prefix, std::wcslen(prefix)) == 0;
+}
+
+// What FindFirstFileExW lists for the path, which it does not follow.
+bool listing_of(const std::wstring& path, WIN32_FIND_DATAW* data) {
+  std::wstring room;
+  HANDLE handle = FindFirstFileExW(system_path(path.c_str(), &room), FindExInfoStandard, data,
+                                   FindExSearchNameMatch, nullptr, 0);
+  if (handle == INVALID_HANDLE_VALUE)
+    return false;
+  FindClose(handle);
+  return true;
+}
+
+// The part of an absolute path that names a volume, "X:/" or
+// "//server/share", and its length; 0 for a path of another form.
+size_t volume_length(const std::wstring& path) {
+  if (path.size() >= 3 && path[1] == L':' && path[2] == L'/' &&
+      ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'))) {
+    return 3;
+  }
+  if (path.size() < 3 || path[0] != L'/' || path[1] != L'/' || path[2] == L'/' || path[2] == L'?' ||
+      path[2] == L'.') {
+    return 0;
+  }
+  const size_t server_end = path.find(L'/', 2);
+  if (server_end == std::wstring::npos || server_end + 1 >= path.size())
+    return 0;
+  const size_t share_end = path.find(L'/', server_end + 1);
+  return share_end == std::wstring::npos ? path.size() : share_end;
+}
+
+}  // namespace
+
+bool lasting_entry_identity(const char16_t* path, EntryIdentity* identity) {
+  return identity_of(wide(path), identity);
+}
+
+bool real_directory_path(const char16_t* path, char16_t* out, int capacity) {
+  HANDLE handle = open_entry(wide(path), 0);
+  if (handle == INVALID_HANDLE_VALUE)
+    return false;
+  BY_HANDLE_FILE_INFORMATION information;
+  std::wstring real(32768, L'\0');
+  const bool directory = GetFileInformationByHandle(handle, &information) != 0 &&
+                         (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const DWORD length = directory
+                           ? GetFinalPathNameByHandleW(handle, real.data(), DWORD(real.size()),
+                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS)
+                           : 0;
+  CloseHandle(handle);
+  if (length == 0 || length >= real.size())
+    return false;
+  real.resize(length);
+  // The long form that the path comes back in, which a shorter path does
+  // not need and the \\?\-less form of every other path does not have.
+  if (has_wide_prefix(real.c_str(), L"\\\\?\\UNC\\")) {
+    real = L"\\\\" + real.substr(8);
+  } else if (has_wide_prefix(real.c_str(), L"\\\\?\\")) {
+    real = real.substr(4);
+  }
+  if (real.size() >= size_t(capacity))
+    return false;
+  real.copy(reinterpret_cast<wchar_t*>(out), real.size());
+  out[real.size()] = 0;
+  return true;
+}
+
+bool backslash_separates() {
+  return true;
+}
+
+// Windows has no call that opens a path relative to a directory handle
+// without following a reparse point, so each component is looked at before
+// it is gone through, and the renames go by the path so checked.
+struct HeldDirectory {
+  std::wstring path;  // "/"-separated
+};
+
+HeldDirectory* hold_directory(const HeldDirectory* base, const char16_t* path, int* error) {
+  std::wstring text(wide(path));
+  for (wchar_t& unit : text) {
+    if (unit == L'\\')
+      unit = L'/';
+  }
+  std::wstring held;
+  size_t at = 0;
+  if (base != nullptr) {
+    held = base->path;
+  } else {
+    at = volume_length(text);
+    if (at == 0) {
+      *error = EINVAL;
+      return nullptr;
+    }
+    held = text.substr(0, at);
+    const DWORD attributes = GetFileAttributesW(held.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      *error = ENOENT;
+      return nullptr;
+    }
+  }
+  while (at <= text.size()) {
+    size_t end = text.find(L'/', at);
+    if (end == std::wstring::npos)
+      end = text.size();
+    const std::wstring component = text.substr(at, end - at);
+    at = end + 1;
+    if (component.empty())
+      continue;
+    if (component == L"." || component == L"..") {
+      *error = EINVAL;
+      return nullptr;
+    }
+    const std::wstring below = held + (held.back() == L'/' ? L"" : L"/") + component;
+    WIN32_FIND_DATAW data;
+    if (!listing_of(below, &data)) {
+      *error = ENOENT;
+      return nullptr;
+    }
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      *error = ELOOP;
+      return nullptr;
+    }
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      *error = ENOTDIR;
+      return nullptr;
+    }
+    held = below;
+  }
+  return new HeldDirectory{held};
+}
+
+void release_directory(HeldDirectory* directory) {
+  delete directory;
+}
+
+namespace {
+
+std::wstring held_entry_path(const HeldDirectory* directory, const char16_t* name) {
+  const std::wstring& path = directory->path;
+  return path + (path.back() == L'/' ? L"" : L"/") + wide(name);
+}
+
+}  // namespace
+
+int find_held_entry(const HeldDirectory* directory, const char16_t* name, EntryIdentity* identity,
+                    bool* known) {
+  const std::wstring path = held_entry_path(directory, name);
+  if (!listed_as_named(path.c_str()))
+    return ENOENT;
+  *known = identity_of(path.c_str(), identity);
+  return 0;
+}
+
+int rename_held_entry(const HeldDirectory* directory, const char16_t* old_name,
+                      const char16_t* new_name) {
+  const std::wstring old_path = held_entry_path(directory, old_name);
+  const std::wstring new_path = held_entry_path(directory, new_name);
+  return rename_entry(reinterpret_cast<const char16_t*>(old_path.c_str()),
+                      reinterpret_cast<const char16_t*>(new_path.c_str()));
 }
