@@ -2,6 +2,7 @@
 nothing of what a run prints, renames or journals (here and, through the
 Windows suite, on Windows, where the threads read with FindFirstFileExW)."""
 
+import json
 import shutil
 
 from e2e_test import Tree
@@ -29,15 +30,21 @@ class ReadAhead(Tree):
             found = self.run_tool("detect", "-r", "-j", threads, top)
             real = self.run_tool("fix", "-r", "-j", threads, "-recode=utf8-as-cp1252",
                                  f"-log={journal}", top)
+            # The header has the time, and each line the identity of its
+            # entry, which differ from tree to tree.
             with open(self.path(journal), "rb") as file:
-                lines = file.read().split(b"\n")[1:]  # the header has the time
+                lines = [{key: value for key, value in json.loads(line).items()
+                          if key in ("old", "new", "failed")}
+                         for line in file.read().split(b"\n")[1:] if line]
             outcome = [(result.status, result.err, result.out.replace(top.encode(), b"TOP"))
                        for result in (dry, found, real)]
-            runs[threads] = outcome, [line.replace(top.encode(), b"TOP") for line in lines], \
+            runs[threads] = outcome, [{key: value.replace(top, "TOP") if key != "failed" else value
+                                       for key, value in line.items()} for line in lines], \
                 sorted(self.snapshot(top.encode()))
         self.assertEqual(runs["2"], runs["1"])
         self.assertEqual(runs["7"], runs["1"])
         self.assertIn(b"entry fixed.", runs["1"][0][2][2])
+        self.assertGreater(len(runs["1"][1]), 20, "the journal holds the renames")
 
     def test_a_thread_count_out_of_range_is_refused(self):
         self.make_tree("t")
