@@ -77,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case ScanOutcome::recode_with_map:
     case ScanOutcome::log_path_too_long:
     case ScanOutcome::journal_path_too_long:
+    case ScanOutcome::threads_invalid:
       return 0;
     case ScanOutcome::unknown_recode_kind:
       offers_only_kinds(std::strchr(result.argument, '=') + 1);
@@ -103,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (!is_flag(scanned.progress_line) && scanned.progress_line != progress_on_terminal) ||
       !is_flag(scanned.keep_going) ||
       (scanned.code_page_given == 1 && !can_convert_to_code_page(scanned.console_code_page)) ||
-      scanned.columns != 0 || scanned.separator_width != 0) {
+      scanned.columns != 0 || scanned.separator_width != 0 || scanned.read_ahead_threads < 0 ||
+      scanned.read_ahead_threads > 64) {
     std::abort();
   }
   if (!is_recoding(scanned))
