@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "language/language_model.h"
 #include "recoding/byte_readings.h"
 #include "recoding/code_pages.h"
+#include "recoding/evidence.h"
 #include "recoding/nfc.h"
 #include "recoding/plausibility.h"
 
@@ -297,10 +299,23 @@ int undo_into(const RecodeKind& kind, const char16_t* name, char16_t* out, int r
 // Two code pages of one script may hold the same letters, so that a name
 // read in the wrong one holds nothing that the right one lacks; and a name
 // of one page read in another can look as plausible as its repair. So a
-// read-as repair must take a name that shows some oddity to one that shows
-// none, which also keeps a repaired name from ever being recoded again.
+// read-as repair must come out with no oddity, and either take the name's
+// oddities away without reading much worse than the name, or read as a
+// language clearly better than the name does.
 bool is_plausible_read_as(const char16_t* name, const char16_t* out) {
-  return is_clean(out) && oddity_of(out) == 0 && oddity_of(name) > 0;
+  if (!is_clean(out) || oddity_of(out) != 0)
+    return false;
+  Reading before;
+  Reading after;
+  read_text(name, &before);
+  read_text(out, &after);
+  const std::int32_t gain = best_cost(before) - best_cost(after);
+  // The tables cannot tell how well a repair in Han or Hangul reads.
+  const bool judged = after.foreign == 0;
+  if (oddity_of(name) > 0)
+    return !judged || gain >= -worse_than_name;
+  return judged && after.letters >= least_letters && after.letters >= before.letters &&
+         gain >= evidence_alone;
 }
 
 bool recode_layers(const RecodeKind& kind, const char16_t* name, char16_t* out, int capacity,

@@ -1,0 +1,467 @@
+#include "language/language_model.h"
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "recoding/char_classes.h"
+
+namespace {
+
+struct ModelLanguage {
+  const char* code;
+  std::uint16_t script;
+};
+
+struct ModelLetter {
+  char32_t code_point;
+  std::uint16_t number;
+};
+
+#include "language/language_tables.inc"
+
+constexpr int table_languages = int(std::size(model_languages));
+static_assert(table_languages <= language_capacity);
+
+// A letter that a language never writes.
+constexpr std::int32_t unknown_letter = 22 * cost_steps_per_bit;
+// A letter of a script that the tables do not hold (Han, Hangul, ...): the
+// same for every language.
+constexpr std::int32_t foreign_letter_cost = 10 * cost_steps_per_bit;
+// A sign (a symbol, a number, punctuation beyond ASCII) that stands alone,
+// one that stands at a word's edge where such signs stand ("Brand™",
+// "«Ёлки»"), one at an edge of no preference, and one on the wrong side
+// ("ry¿"). A sign between two letters counts as an unknown letter of the
+// word.
+constexpr std::int32_t lone_sign = 6 * cost_steps_per_bit;
+constexpr std::int32_t fitting_edge_sign = 4 * cost_steps_per_bit;
+constexpr std::int32_t edge_sign = 14 * cost_steps_per_bit;
+constexpr std::int32_t wrong_edge_sign = 18 * cost_steps_per_bit;
+// An apostrophe between two letters parts two words ("d’Oyo") and costs
+// this: most words hold none.
+constexpr std::int32_t inner_apostrophe = 4 * cost_steps_per_bit;
+
+constexpr std::uint16_t boundary = 0;
+// The number of a letter without counts: a sign inside a word, a letter of a
+// modelled script that no language of the tables writes. After a context it
+// stands for any letter: its cost is the context's backoff cost.
+constexpr std::uint16_t unknown = 1023;
+
+constexpr std::uint32_t single_key(std::uint32_t c) {
+  return 1u << 30 | c;
+}
+
+constexpr std::uint32_t pair_key(std::uint32_t b, std::uint32_t c) {
+  return 2u << 30 | b << 10 | c;
+}
+
+constexpr std::uint32_t triple_key(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+  return 3u << 30 | a << 20 | b << 10 | c;
+}
+
+// Built on first use: a letter number for every code point of the BMP, and
+// an open-addressed index from n-gram key to its row of language costs.
+struct Model {
+  std::vector<std::uint16_t> letter_number;
+  std::vector<std::uint32_t> row_start;
+  // key << 32 | key's place in ngram_keys; 0 for a free slot.
+  std::vector<std::uint64_t> slots;
+  std::uint32_t slot_mask = 0;
+  int shift = 0;
+};
+
+std::uint32_t slot_of(const Model& model, std::uint32_t key) {
+  return (key * 0x9E3779B1u) >> model.shift;
+}
+
+std::unique_ptr<Model> build_model() {
+  auto model = std::make_unique<Model>();
+  model->letter_number.assign(0x10000, 0);
+  for (const ModelLetter& letter : model_letters) {
+    if (letter.code_point < 0x10000)
+      model->letter_number[letter.code_point] = letter.number;
+  }
+  const std::size_t keys = std::size(ngram_keys);
+  model->row_start.resize(keys + 1);
+  std::uint32_t start = 0;
+  for (std::size_t i = 0; i < keys; ++i) {
+    model->row_start[i] = start;
+    start += ngram_row_lengths[i];
+  }
+  model->row_start[keys] = start;
+  int bits = 1;
+  while ((std::size_t(1) << bits) < keys * 2)
+    ++bits;
+  model->shift = 32 - bits;
+  model->slot_mask = (1u << bits) - 1;
+  model->slots.assign(std::size_t(1) << bits, 0);
+  for (std::size_t i = 0; i < keys; ++i) {
+    std::uint32_t slot = slot_of(*model, ngram_keys[i]);
+    while (model->slots[slot] != 0)
+      slot = (slot + 1) & model->slot_mask;
+    model->slots[slot] = std::uint64_t(ngram_keys[i]) << 32 | i;
+  }
+  return model;
+}
+
+const Model& model() {
+  static const std::unique_ptr<Model> built = build_model();
+  return *built;
+}
+
+// Sets the cost of each language that the key's row holds.
+void apply_row(const Model& model, std::uint32_t key, std::int32_t* costs) {
+  std::uint32_t slot = slot_of(model, key);
+  for (;;) {
+    const std::uint64_t found = model.slots[slot];
+    if (found == 0)
+      return;
+    if (std::uint32_t(found >> 32) == key)
+      break;
+    slot = (slot + 1) & model.slot_mask;
+  }
+  const std::uint32_t index = std::uint32_t(model.slots[slot]);
+  for (std::uint32_t i = model.row_start[index]; i < model.row_start[index + 1]; ++i) {
+    const std::uint16_t entry = ngram_entries[i];
+    costs[entry >> 8] = std::int32_t(entry & 0xFF);
+  }
+}
+
+// The cost of a letter after a context that a language has seen is its
+// estimate there; after one that it has not, the context's backoff cost and
+// the letter's cost after the shorter context.
+void back_off(const Model& tables, std::uint32_t backoff_key, std::uint32_t key,
+              std::int32_t* costs) {
+  std::int32_t backoffs[language_capacity] = {};
+  apply_row(tables, backoff_key, backoffs);
+  for (int language = 0; language < table_languages; ++language)
+    costs[language] += backoffs[language];
+  apply_row(tables, key, costs);
+}
+
+// The cost of a word of letter numbers, its ends included, under every
+// language.
+void score_word(const std::uint16_t* letters, int count, std::int32_t* totals) {
+  const Model& tables = model();
+  std::fill(totals, totals + table_languages, 0);
+  std::uint16_t before_last = boundary;
+  std::uint16_t last = boundary;
+  for (int i = 0; i <= count; ++i) {
+    const std::uint16_t c = i < count ? letters[i] : boundary;
+    std::int32_t costs[language_capacity];
+    std::fill(costs, costs + table_languages, unknown_letter);
+    if (c != unknown) {
+      apply_row(tables, single_key(c), costs);
+      if (last != unknown) {
+        back_off(tables, pair_key(last, unknown), pair_key(last, c), costs);
+        if (i > 0 && before_last != unknown)
+          back_off(tables, triple_key(before_last, last, unknown), triple_key(before_last, last, c),
+                   costs);
+      }
+    }
+    for (int language = 0; language < table_languages; ++language)
+      totals[language] += costs[language];
+    before_last = last;
+    last = c;
+  }
+}
+
+// The scripts of the tables, each with the languages' costs of the words of
+// that script and the letters beyond ASCII in them.
+constexpr std::uint16_t modelled_scripts[] = {script_latin,  script_cyrillic, script_greek,
+                                              script_hebrew, script_arabic,   script_thai};
+constexpr int script_count = int(std::size(modelled_scripts));
+
+struct ScriptWords {
+  std::int32_t costs[language_capacity] = {};
+  int words = 0;
+  int beyond_ascii = 0;
+};
+
+int script_slot(std::uint16_t script) {
+  for (int i = 0; i < script_count; ++i) {
+    if (modelled_scripts[i] == script)
+      return i;
+  }
+  return -1;
+}
+
+// A language of another script than the text's would not write it at all;
+// it still gets a cost, so that the order of the languages stays whole.
+constexpr std::int32_t other_script = 64 * cost_steps_per_bit;
+
+// An apostrophe separates words between two letters ("d’Oyo",
+// "mil·lisegon") and is a sign elsewhere; a joiner (of emoji) costs nothing
+// but between two letters, where it is a sign.
+enum class Class { letter, foreign_letter, mark, sign, separator, apostrophe, joiner };
+
+struct Character {
+  char32_t c = 0;
+  std::uint16_t traits = kind_space;
+  Class what = Class::separator;
+};
+
+bool is_modelled_script(std::uint16_t script) {
+  return script == script_latin || script == script_greek || script == script_cyrillic ||
+         script == script_hebrew || script == script_arabic || script == script_thai;
+}
+
+Class class_of(char32_t c, std::uint16_t traits) {
+  if (c < 0x80) {
+    const bool ascii_letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return ascii_letter ? Class::letter : Class::separator;
+  }
+  // A byte that is not UTF-8 is a letter that no language writes.
+  if (c >= 0xDC80 && c <= 0xDCFF)
+    return Class::letter;
+  const std::uint16_t kind = kind_in(traits);
+  if (c == 0xAA || c == 0xBA || c == 0xB5)
+    return Class::sign;
+  if (is_letter_in(traits))
+    return is_modelled_script(script_in(traits)) ? Class::letter : Class::foreign_letter;
+  if (kind == kind_mark)
+    return Class::mark;
+  if (kind == kind_space)
+    return Class::separator;
+  if (kind == kind_joiner)
+    return Class::joiner;
+  if ((traits & trait_apostrophe) != 0)
+    return Class::apostrophe;
+  return Class::sign;
+}
+
+int take(const char16_t* text, char32_t* c) {
+  if (text[0] >= 0xD800 && text[0] <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF) {
+    *c = 0x10000 + ((char32_t(text[0]) - 0xD800) << 10) + (char32_t(text[1]) - 0xDC00);
+    return 2;
+  }
+  *c = text[0];
+  return 1;
+}
+
+std::uint16_t number_of(const Model& tables, char32_t c) {
+  const std::uint16_t number = c < 0x10000 ? tables.letter_number[c] : 0;
+  return number == 0 ? unknown : number;
+}
+
+bool is_wordy(Class what) {
+  return what == Class::letter || what == Class::mark;
+}
+
+std::int32_t sign_cost(const Character& sign, bool letter_before, bool letter_after) {
+  if (!letter_before && !letter_after)
+    return lone_sign;
+  const bool ends = (sign.traits & trait_ends_words) != 0;
+  const bool opens = (sign.traits & trait_opens_words) != 0;
+  if ((ends && letter_before && !letter_after) || (opens && letter_after && !letter_before))
+    return fitting_edge_sign;
+  if (ends || opens)
+    return wrong_edge_sign;
+  return edge_sign;
+}
+
+// Names are short; a longer word is scored in pieces.
+constexpr int word_capacity = 128;
+
+struct Scorer {
+  std::uint16_t word[word_capacity];
+  int length = 0;
+  // The script of the word's first letter of a script.
+  std::uint16_t script = script_none;
+  int beyond_ascii = 0;
+  std::int32_t shared = 0;
+  ScriptWords scripts[script_count];
+};
+
+void end_word(Scorer* scorer) {
+  const int slot = script_slot(scorer->script);
+  if (scorer->length > 0 && slot >= 0) {
+    std::int32_t costs[language_capacity];
+    score_word(scorer->word, scorer->length, costs);
+    ScriptWords& words = scorer->scripts[slot];
+    for (int language = 0; language < table_languages; ++language)
+      words.costs[language] += costs[language];
+    ++words.words;
+    words.beyond_ascii += scorer->beyond_ascii;
+  } else if (scorer->length > 0) {
+    // A word of bytes that are not UTF-8 and signs alone.
+    scorer->shared += std::int32_t(scorer->length + 1) * unknown_letter;
+  }
+  scorer->length = 0;
+  scorer->script = script_none;
+  scorer->beyond_ascii = 0;
+}
+
+void add_letter(Scorer* scorer, std::uint16_t number, std::uint16_t script, char32_t c) {
+  if (scorer->length == word_capacity)
+    end_word(scorer);
+  if (scorer->script == script_none)
+    scorer->script = script;
+  scorer->beyond_ascii += c >= 0x80 ? 1 : 0;
+  scorer->word[scorer->length++] = number;
+}
+
+// The script of the text is the one of most letters beyond ASCII (Latin
+// when there are none). Its languages read its words; the words of another
+// script cost what its best language makes of them all, the same for every
+// language of the text's script.
+void total_costs(const Scorer& scorer, Reading* reading) {
+  int main = -1;
+  for (int i = 0; i < script_count; ++i) {
+    const ScriptWords& words = scorer.scripts[i];
+    if (words.words == 0)
+      continue;
+    if (main < 0 || words.beyond_ascii > scorer.scripts[main].beyond_ascii)
+      main = i;
+  }
+  std::int32_t others = scorer.shared;
+  for (int i = 0; i < script_count; ++i) {
+    const ScriptWords& words = scorer.scripts[i];
+    if (i == main || words.words == 0)
+      continue;
+    std::int32_t best = -1;
+    for (int language = 0; language < table_languages; ++language) {
+      if (model_languages[language].script == modelled_scripts[i] &&
+          (best < 0 || words.costs[language] < best))
+        best = words.costs[language];
+    }
+    others += best;
+  }
+  std::int32_t best_of_main = 0;
+  bool any = false;
+  for (int language = 0; language < table_languages; ++language) {
+    const bool own = main >= 0 && model_languages[language].script == modelled_scripts[main];
+    if (own && (!any || scorer.scripts[main].costs[language] < best_of_main)) {
+      best_of_main = scorer.scripts[main].costs[language];
+      any = true;
+    }
+  }
+  for (int language = 0; language < table_languages; ++language) {
+    if (main < 0) {
+      reading->cost[language] = others;
+      continue;
+    }
+    const bool own = model_languages[language].script == modelled_scripts[main];
+    reading->cost[language] =
+        others + (own ? scorer.scripts[main].costs[language] : best_of_main + other_script);
+  }
+}
+
+// A file's extension (".docx", ".mp3") is in no language: the text ends
+// before it.
+const char16_t* extension_of(const char16_t* text) {
+  const char16_t* end = text;
+  while (*end != 0)
+    ++end;
+  const char16_t* dot = end;
+  while (dot > text && end - dot <= 5) {
+    --dot;
+    const char16_t c = *dot;
+    if (c == u'.')
+      return dot > text && end - dot >= 2 ? dot : end;
+    const bool alphanumeric =
+        (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    if (!alphanumeric)
+      return end;
+  }
+  return end;
+}
+
+}  // namespace
+
+int language_count() {
+  return table_languages;
+}
+
+const char* language_code(int language) {
+  return model_languages[language].code;
+}
+
+std::uint16_t language_script(int language) {
+  return model_languages[language].script;
+}
+
+void read_text(const char16_t* text, Reading* reading) {
+  const Model& tables = model();
+  std::fill(std::begin(reading->cost), std::end(reading->cost), 0);
+  reading->letters = 0;
+  reading->foreign = 0;
+  Scorer scorer{};
+  Character last;
+  Character c;
+  const char16_t* unit = text;
+  const char16_t* end = extension_of(text);
+  if (unit != end) {
+    unit += take(unit, &c.c);
+    c.traits = traits_of(c.c);
+    c.what = class_of(c.c, c.traits);
+  }
+  while (c.c != 0) {
+    Character next;
+    if (unit != end) {
+      unit += take(unit, &next.c);
+      next.traits = traits_of(next.c);
+      next.what = class_of(next.c, next.traits);
+    }
+    switch (c.what) {
+      case Class::letter:
+        ++reading->letters;
+        add_letter(&scorer, number_of(tables, c.c), script_in(c.traits), c.c);
+        break;
+      case Class::mark:
+        // A mark after a letter is the letter's (a Thai vowel, a decomposed
+        // accent); one after anything else is a sign.
+        if (is_wordy(last.what)) {
+          const std::uint16_t number = number_of(tables, c.c);
+          if (number != unknown)
+            add_letter(&scorer, number, script_none, c.c);
+        } else {
+          end_word(&scorer);
+          scorer.shared += sign_cost(c, false, is_wordy(next.what));
+        }
+        break;
+      case Class::foreign_letter:
+        ++reading->foreign;
+        end_word(&scorer);
+        scorer.shared += foreign_letter_cost;
+        break;
+      case Class::sign:
+        if (is_wordy(last.what) && is_wordy(next.what)) {
+          add_letter(&scorer, unknown, script_none, c.c);
+        } else {
+          end_word(&scorer);
+          scorer.shared += sign_cost(c, is_wordy(last.what), is_wordy(next.what));
+        }
+        break;
+      case Class::apostrophe:
+        end_word(&scorer);
+        if (!is_wordy(last.what) || !is_wordy(next.what))
+          scorer.shared += sign_cost(c, is_wordy(last.what), is_wordy(next.what));
+        else
+          scorer.shared += inner_apostrophe;
+        break;
+      case Class::joiner:
+        if (is_wordy(last.what) && is_wordy(next.what))
+          add_letter(&scorer, unknown, script_none, c.c);
+        else
+          end_word(&scorer);
+        break;
+      case Class::separator:
+        end_word(&scorer);
+        break;
+    }
+    last = c;
+    c = next;
+  }
+  end_word(&scorer);
+  total_costs(scorer, reading);
+  int best = 0;
+  for (int language = 0; language < table_languages; ++language) {
+    if (reading->cost[language] < reading->cost[best])
+      best = language;
+  }
+  for (int language = table_languages; language < language_capacity; ++language)
+    reading->cost[language] = reading->cost[best] + (1 << 20);
+  reading->best = best;
+}
