@@ -19,16 +19,48 @@ struct ModelLetter {
   std::uint16_t number;
 };
 
+// A character of Japanese, Chinese or Korean and its cost in one of them.
+struct CjkCharacter {
+  char32_t code_point;
+  std::uint8_t language;
+  std::uint8_t cost;
+};
+
 #include "language/language_tables.inc"
 
 constexpr int table_languages = int(std::size(model_languages));
 static_assert(table_languages <= language_capacity);
 
-// A letter that a language never writes.
+// A letter that a language never writes, and the more that one costs that
+// no language of the tables writes (or a sign inside a word).
 constexpr std::int32_t unknown_letter = 22 * cost_steps_per_bit;
-// A letter of a script that the tables do not hold (Han, Hangul, ...): the
-// same for every language.
-constexpr std::int32_t foreign_letter_cost = 10 * cost_steps_per_bit;
+constexpr std::int32_t letter_of_no_language = 8 * cost_steps_per_bit;
+// A letter of a script that the tables do not hold (Armenian, Georgian,
+// Indic): the same for every language; and a name that mixes scripts costs
+// this once more.
+constexpr std::int32_t foreign_letter_cost = 12 * cost_steps_per_bit;
+constexpr std::int32_t mixed_scripts = 6 * cost_steps_per_bit;
+// A Han, kana or Hangul character that a language of them never writes.
+constexpr std::int32_t unknown_cjk = 20 * cost_steps_per_bit;
+
+bool is_cjk(char32_t c) {
+  return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) ||
+         (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x20000 && c <= 0x2FFFF);
+}
+
+// Adds the character's cost in each language of Han, kana and Hangul.
+void add_cjk_costs(char32_t c, std::int32_t* costs) {
+  for (int language = 0; language < table_languages; ++language) {
+    if (model_languages[language].script == script_han_kana)
+      costs[language] += unknown_cjk;
+  }
+  auto found = std::lower_bound(
+      std::begin(cjk_characters), std::end(cjk_characters), c,
+      [](const CjkCharacter& entry, char32_t value) { return entry.code_point < value; });
+  for (; found != std::end(cjk_characters) && found->code_point == c; ++found)
+    costs[found->language] += std::int32_t(found->cost) - unknown_cjk;
+}
 // A sign (a symbol, a number, punctuation beyond ASCII) that stands alone,
 // one that stands at a word's edge where such signs stand ("Brand™",
 // "«Ёлки»"), one at an edge of no preference, and one on the wrong side
@@ -36,8 +68,8 @@ constexpr std::int32_t foreign_letter_cost = 10 * cost_steps_per_bit;
 // word.
 constexpr std::int32_t lone_sign = 6 * cost_steps_per_bit;
 constexpr std::int32_t fitting_edge_sign = 4 * cost_steps_per_bit;
-constexpr std::int32_t edge_sign = 14 * cost_steps_per_bit;
-constexpr std::int32_t wrong_edge_sign = 18 * cost_steps_per_bit;
+constexpr std::int32_t edge_sign = 20 * cost_steps_per_bit;
+constexpr std::int32_t wrong_edge_sign = 22 * cost_steps_per_bit;
 // An apostrophe between two letters parts two words ("d’Oyo") and costs
 // this: most words hold none.
 constexpr std::int32_t inner_apostrophe = 4 * cost_steps_per_bit;
@@ -150,7 +182,8 @@ void score_word(const std::uint16_t* letters, int count, std::int32_t* totals) {
   for (int i = 0; i <= count; ++i) {
     const std::uint16_t c = i < count ? letters[i] : boundary;
     std::int32_t costs[language_capacity];
-    std::fill(costs, costs + table_languages, unknown_letter);
+    std::fill(costs, costs + table_languages,
+              c == unknown ? unknown_letter + letter_of_no_language : unknown_letter);
     if (c != unknown) {
       apply_row(tables, single_key(c), costs);
       if (last != unknown) {
@@ -169,8 +202,11 @@ void score_word(const std::uint16_t* letters, int count, std::int32_t* totals) {
 
 // The scripts of the tables, each with the languages' costs of the words of
 // that script and the letters beyond ASCII in them.
-constexpr std::uint16_t modelled_scripts[] = {script_latin,  script_cyrillic, script_greek,
-                                              script_hebrew, script_arabic,   script_thai};
+// Han, kana and Hangul count as one script, whose languages read each
+// character alone.
+constexpr std::uint16_t modelled_scripts[] = {script_latin,   script_cyrillic, script_greek,
+                                              script_hebrew,  script_arabic,   script_thai,
+                                              script_han_kana};
 constexpr int script_count = int(std::size(modelled_scripts));
 
 struct ScriptWords {
@@ -249,16 +285,31 @@ bool is_wordy(Class what) {
   return what == Class::letter || what == Class::mark;
 }
 
-std::int32_t sign_cost(const Character& sign, bool letter_before, bool letter_after) {
+bool is_closing_quote(char32_t c) {
+  return c == 0x201D || c == 0x2019 || c == 0xBB || c == 0x203A;
+}
+
+// The cost of a sign at the edge of a word, or alone. A sign that ends words
+// fits after one ("Brand™", "m²", "H₂O"); a closing quote only where a quote
+// was opened before it; a sign that opens words fits before one.
+std::int32_t sign_cost(const Character& sign, bool letter_before, bool letter_after,
+                       bool quote_open) {
   if (!letter_before && !letter_after)
     return lone_sign;
-  const bool ends = (sign.traits & trait_ends_words) != 0;
+  const bool ends = (sign.traits & trait_ends_words) != 0 || kind_in(sign.traits) == kind_number;
   const bool opens = (sign.traits & trait_opens_words) != 0;
-  if ((ends && letter_before && !letter_after) || (opens && letter_after && !letter_before))
+  if (ends && letter_before && !letter_after && (quote_open || !is_closing_quote(sign.c)))
+    return fitting_edge_sign;
+  if (opens && letter_after && !letter_before)
     return fitting_edge_sign;
   if (ends || opens)
     return wrong_edge_sign;
   return edge_sign;
+}
+
+bool opens_quote(char32_t c) {
+  return c == u'"' || c == u'\'' || c == 0x201C || c == 0x201E || c == 0xAB || c == 0x2039 ||
+         c == 0x2018 || c == 0x201A;
 }
 
 // Names are short; a longer word is scored in pieces.
@@ -306,7 +357,7 @@ void add_letter(Scorer* scorer, std::uint16_t number, std::uint16_t script, char
 // when there are none). Its languages read its words; the words of another
 // script cost what its best language makes of them all, the same for every
 // language of the text's script.
-void total_costs(const Scorer& scorer, Reading* reading) {
+void total_costs(const Scorer& scorer, int foreign, Reading* reading) {
   int main = -1;
   for (int i = 0; i < script_count; ++i) {
     const ScriptWords& words = scorer.scripts[i];
@@ -315,7 +366,11 @@ void total_costs(const Scorer& scorer, Reading* reading) {
     if (main < 0 || words.beyond_ascii > scorer.scripts[main].beyond_ascii)
       main = i;
   }
-  std::int32_t others = scorer.shared;
+  int scripts = 0;
+  for (const ScriptWords& words : scorer.scripts)
+    scripts += words.words > 0 ? 1 : 0;
+  const bool mixed = (foreign > 0 && main >= 0) || scripts > 1;
+  std::int32_t others = scorer.shared + (mixed ? mixed_scripts : 0);
   for (int i = 0; i < script_count; ++i) {
     const ScriptWords& words = scorer.scripts[i];
     if (i == main || words.words == 0)
@@ -397,6 +452,7 @@ void read_text(const char16_t* text, Reading* reading) {
     c.traits = traits_of(c.c);
     c.what = class_of(c.c, c.traits);
   }
+  bool quote_open = false;
   while (c.c != 0) {
     Character next;
     if (unit != end) {
@@ -410,34 +466,45 @@ void read_text(const char16_t* text, Reading* reading) {
         add_letter(&scorer, number_of(tables, c.c), script_in(c.traits), c.c);
         break;
       case Class::mark:
-        // A mark after a letter is the letter's (a Thai vowel, a decomposed
-        // accent); one after anything else is a sign.
+        // A mark after a letter is the letter's when the tables know it (a
+        // Thai vowel); an accent left over after composing, or a mark after
+        // anything else, is no letter any language writes.
         if (is_wordy(last.what)) {
-          const std::uint16_t number = number_of(tables, c.c);
-          if (number != unknown)
-            add_letter(&scorer, number, script_none, c.c);
+          add_letter(&scorer, number_of(tables, c.c), script_none, c.c);
         } else {
           end_word(&scorer);
-          scorer.shared += sign_cost(c, false, is_wordy(next.what));
+          scorer.shared += sign_cost(c, false, is_wordy(next.what), quote_open);
         }
         break;
       case Class::foreign_letter:
-        ++reading->foreign;
         end_word(&scorer);
-        scorer.shared += foreign_letter_cost;
+        if (is_cjk(c.c)) {
+          ScriptWords& words = scorer.scripts[script_slot(script_han_kana)];
+          add_cjk_costs(c.c, words.costs);
+          ++words.words;
+          ++words.beyond_ascii;
+          ++reading->letters;
+        } else {
+          ++reading->foreign;
+          scorer.shared += foreign_letter_cost;
+        }
         break;
       case Class::sign:
         if (is_wordy(last.what) && is_wordy(next.what)) {
           add_letter(&scorer, unknown, script_none, c.c);
         } else {
           end_word(&scorer);
-          scorer.shared += sign_cost(c, is_wordy(last.what), is_wordy(next.what));
+          // A sign after a figure is the figure's unit: "25°C", "5€", "10%".
+          const bool after_figure = last.c >= u'0' && last.c <= u'9';
+          scorer.shared += after_figure
+                               ? lone_sign
+                               : sign_cost(c, is_wordy(last.what), is_wordy(next.what), quote_open);
         }
         break;
       case Class::apostrophe:
         end_word(&scorer);
         if (!is_wordy(last.what) || !is_wordy(next.what))
-          scorer.shared += sign_cost(c, is_wordy(last.what), is_wordy(next.what));
+          scorer.shared += sign_cost(c, is_wordy(last.what), is_wordy(next.what), quote_open);
         else
           scorer.shared += inner_apostrophe;
         break;
@@ -451,11 +518,12 @@ void read_text(const char16_t* text, Reading* reading) {
         end_word(&scorer);
         break;
     }
+    quote_open = quote_open || opens_quote(c.c);
     last = c;
     c = next;
   }
   end_word(&scorer);
-  total_costs(scorer, reading);
+  total_costs(scorer, reading->foreign, reading);
   int best = 0;
   for (int language = 0; language < table_languages; ++language) {
     if (reading->cost[language] < reading->cost[best])

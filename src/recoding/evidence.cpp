@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
+#include "recoding/char_classes.h"
 #include "recoding/plausibility.h"
 #include "recoding/recode_name.h"
 
@@ -35,9 +37,22 @@ void follow_layers(const RecodeKind& kind, std::u16string* repair) {
   }
 }
 
-bool undo_candidate(const RecodeKind& kind, const char16_t* name, int name_oddity,
-                    RepairCandidate* candidate) {
+// Each character beyond ASCII that a name undoes into came from a sequence
+// of UTF-8 bytes: one alone happens by chance now and then ("Đô" is the
+// bytes of "ѓ"), three are sure.
+std::int32_t utf8_marks_of(const std::u16string& repair) {
+  int sequences = 0;
+  for (const char16_t unit : repair)
+    sequences += unit >= 0x80 && !(unit >= 0xDC00 && unit <= 0xDFFF) ? 1 : 0;
+  return std::min(sequences, 3) * utf8_marks_per_sequence;
+}
+
+}  // namespace
+
+bool undo_for_candidate(const RecodeKind& kind, const char16_t* name, int name_oddity,
+                        RepairCandidate* candidate) {
   char16_t out[repair_capacity];
+  candidate->form = kind.form;
   switch (kind.form) {
     case recode_utf8_as:
       if (recode_name(kind, name, out, repair_capacity)) {
@@ -45,7 +60,7 @@ bool undo_candidate(const RecodeKind& kind, const char16_t* name, int name_oddit
         candidate->repair = out;
         follow_layers(kind, &candidate->repair);
         candidate->marked = true;
-        candidate->marks = utf8_marks;
+        candidate->marks = utf8_marks_of(candidate->repair);
         return true;
       }
       // A name with no oddity whose whole undoing has none either: only the
@@ -60,6 +75,7 @@ bool undo_candidate(const RecodeKind& kind, const char16_t* name, int name_oddit
       if (!undo_misreading(kind, name, out, repair_capacity) || !is_clean(out) ||
           oddity_of(out) != 0)
         return false;
+      candidate->read_as = true;
       candidate->marked = name_oddity > 0;
       candidate->marks = candidate->marked ? read_as_marks : 0;
       break;
@@ -77,6 +93,8 @@ bool undo_candidate(const RecodeKind& kind, const char16_t* name, int name_oddit
   return true;
 }
 
+namespace {
+
 void cheapest_languages(const Reading& reading, TopLanguage* top) {
   int order[language_capacity];
   const int count = language_count();
@@ -93,8 +111,6 @@ void cheapest_languages(const Reading& reading, TopLanguage* top) {
   }
 }
 
-}  // namespace
-
 // A language beyond the cheapest few reads the text worse than all of them,
 // by an unknown amount: the worst of them and some more.
 std::int32_t cost_in(const TopLanguage* top, int language) {
@@ -104,6 +120,8 @@ std::int32_t cost_in(const TopLanguage* top, int language) {
   }
   return top[top_language_count - 1].cost + 4 * bits;
 }
+
+}  // namespace
 
 std::int32_t evidence_in(const RepairCandidate& candidate, int language) {
   return candidate.marks + candidate.name_cost - cost_in(candidate.top, language);
@@ -115,31 +133,92 @@ std::int32_t evidence_in_language_of_folder(const RepairCandidate& candidate, in
   return candidate.marks + name_cost - cost_in(candidate.top, language);
 }
 
-void read_repair(const char16_t* repair, RepairCandidate* candidate) {
-  Reading reading;
-  read_text(repair, &reading);
-  cheapest_languages(reading, candidate->top);
-  candidate->letters = reading.letters;
-  candidate->judged = reading.foreign == 0;
+namespace {
+
+bool is_letter_unit(char16_t unit) {
+  return is_letter_in(traits_of(unit)) || kind_in(traits_of(unit)) == kind_mark;
 }
+
+int word_length_around(const std::u16string_view text, std::size_t at) {
+  std::size_t first = at;
+  std::size_t last = at;
+  while (first > 0 && is_letter_unit(text[first - 1]))
+    --first;
+  while (last + 1 < text.size() && is_letter_unit(text[last + 1]))
+    ++last;
+  return is_letter_unit(text[at]) ? int(last - first + 1) : 0;
+}
+
+}  // namespace
+
+int changed_word_letters(const char16_t* name, const char16_t* repair) {
+  const std::u16string_view before(name);
+  const std::u16string_view after(repair);
+  int longest = 0;
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    // Where the lengths differ (a double-byte page), every word counts.
+    if (before.size() == after.size() && before[i] == after[i])
+      continue;
+    longest = std::max(longest, word_length_around(after, i));
+  }
+  return longest;
+}
+
+void read_candidate(const Reading& name_reading, const Reading& repair_reading,
+                    RepairCandidate* candidate) {
+  candidate->name_cost = best_cost(name_reading);
+  cheapest_languages(name_reading, candidate->name_top);
+  cheapest_languages(repair_reading, candidate->top);
+  candidate->letters = repair_reading.letters;
+  candidate->keeps_letters = repair_reading.letters >= name_reading.letters;
+  candidate->judged = repair_reading.foreign == 0;
+}
+
+void read_candidate_words(const char16_t* name, RepairCandidate* candidate) {
+  candidate->changed_letters = changed_word_letters(name, candidate->repair.c_str());
+}
+
+namespace {
+
+// A read-as repair of a name without oddities that the tables read turns
+// signs into letters, or letters into others; one that takes letters away
+// reads better only by having fewer of them.
+bool keeps_letters_of_read_as(const RepairCandidate& candidate) {
+  return !candidate.read_as || candidate.marked || !candidate.judged || candidate.keeps_letters;
+}
+
+}  // namespace
 
 bool make_candidate(const RecodeKind& kind, const char16_t* name, const Reading& name_reading,
                     int name_oddity, RepairCandidate* candidate) {
-  if (!undo_candidate(kind, name, name_oddity, candidate))
+  if (!undo_for_candidate(kind, name, name_oddity, candidate))
     return false;
-  candidate->name_cost = best_cost(name_reading);
-  cheapest_languages(name_reading, candidate->name_top);
-  read_repair(candidate->repair.c_str(), candidate);
-  candidate->keeps_letters = candidate->letters >= name_reading.letters;
+  Reading repair_reading;
+  read_text(candidate->repair.c_str(), &repair_reading);
+  read_candidate(name_reading, repair_reading, candidate);
+  read_candidate_words(name, candidate);
   return true;
 }
 
 bool passes_alone(const RepairCandidate& candidate) {
   const std::int32_t gain = best_evidence(candidate) - candidate.marks;
-  if (candidate.marked)
-    return !candidate.judged || gain >= -worse_than_name;
-  return candidate.judged && candidate.letters >= least_letters && candidate.keeps_letters &&
-         gain >= evidence_alone;
+  if (!keeps_letters_of_read_as(candidate))
+    return false;
+  switch (candidate.form) {
+    case recode_raw:
+    case recode_compose:
+      // Bytes that are not UTF-8, or marks that compose: the name is broken,
+      // and the kinds only differ in how well their repairs read.
+      return true;
+    case recode_utf8_as:
+      if (candidate.marked)
+        return best_evidence(candidate) >= evidence_alone;
+      break;
+    default:
+      if (candidate.marked)
+        return !candidate.judged || gain >= -worse_than_name;
+  }
+  return candidate.judged && candidate.changed_letters >= least_letters && gain >= evidence_alone;
 }
 
 double share_repaired(const std::vector<std::int32_t>& evidence, int touched) {
@@ -173,8 +252,9 @@ bool passes_in_folder(const RepairCandidate& candidate, int language, double sha
   if (evidence + share_odds(share) < evidence_in_folder)
     return false;
   const std::int32_t gain = evidence - candidate.marks;
+  if (!keeps_letters_of_read_as(candidate))
+    return false;
   if (candidate.marked)
-    return !candidate.judged || gain >= -worse_than_name;
-  return candidate.judged && candidate.letters >= least_letters && candidate.keeps_letters &&
-         gain >= least_gain;
+    return candidate.form != recode_read_as || !candidate.judged || gain >= -worse_than_name;
+  return candidate.judged && candidate.changed_letters >= least_letters && gain >= least_gain;
 }

@@ -33,14 +33,15 @@ inline constexpr std::int32_t other_language_in_folder = 6 * bits;
 // repair stays.
 inline constexpr std::int32_t least_gain = 2 * bits;
 // What the marks of a misreading in the name are worth: bytes that undo into
-// valid UTF-8 as a whole, or a read-as name with oddities whose repair has
-// none.
-inline constexpr std::int32_t utf8_marks = 20 * bits;
+// valid UTF-8 as a whole (for each sequence of them, up to three), or a
+// read-as name with oddities whose repair has none.
+inline constexpr std::int32_t utf8_marks_per_sequence = 8 * bits;
 inline constexpr std::int32_t read_as_marks = 8 * bits;
 // A read-as repair of a name with oddities that reads this much worse than
 // the name is not taken.
 inline constexpr std::int32_t worse_than_name = 12 * bits;
-// A name of fewer letters says too little about its language.
+// A word of fewer letters says too little about its language: the longest
+// word that a repair changes must have at least this many.
 inline constexpr int least_letters = 3;
 
 inline constexpr int top_language_count = 16;
@@ -60,6 +61,9 @@ struct RepairCandidate {
   // than once and repair is the last layer.
   std::u16string first_layer;
   bool marked;
+  bool read_as = false;
+  // The kind's form (recode_utf8_as, ...).
+  std::int32_t form = 0;
   // What the marks are worth (0 when the name shows none), and the name's
   // cost as it stands, in its best language.
   std::int32_t marks;
@@ -72,6 +76,7 @@ struct RepairCandidate {
   // turns letters into signs reads better only by having fewer letters.
   int letters;
   bool keeps_letters;
+  int changed_letters;
   // Whether the tables can judge the repair: it holds no letter of a script
   // that they do not know (Han, Hangul, ...).
   bool judged;
@@ -91,14 +96,26 @@ inline std::int32_t best_evidence(const RepairCandidate& candidate) {
   return candidate.marks + candidate.name_cost - candidate.top[0].cost;
 }
 
-// Reads how well the repair reads and fills the candidate's languages.
-void read_repair(const char16_t* repair, RepairCandidate* candidate);
+// Undoes the kind's misreading of the name into the candidate's repair and
+// says whether the name shows its marks: false when the kind does not undo
+// the name into a repair that could be right (clean, with no oddity, or
+// plausible for a raw kind).
+bool undo_for_candidate(const RecodeKind& kind, const char16_t* name, int name_oddity,
+                        RepairCandidate* candidate);
 
-// The candidate of the kind for the name, whose reading is given: false when
-// the kind does not undo the name into a repair that could be right (clean,
-// with no oddity, or plausible for a raw kind).
+// Fill in how well the name and its repair read, and how long the words are
+// that the repair changes.
+void read_candidate(const Reading& name_reading, const Reading& repair_reading,
+                    RepairCandidate* candidate);
+void read_candidate_words(const char16_t* name, RepairCandidate* candidate);
+
+// The candidate of the kind for the name, whose reading is given: both of the
+// above.
 bool make_candidate(const RecodeKind& kind, const char16_t* name, const Reading& name_reading,
                     int name_oddity, RepairCandidate* candidate);
+
+// The letters of the longest word of the repair that differs from the name.
+int changed_word_letters(const char16_t* name, const char16_t* repair);
 
 // Whether the candidate passes on its own, with no folder to weigh it.
 bool passes_alone(const RepairCandidate& candidate);

@@ -70,15 +70,19 @@ int folder_language(const std::vector<RepairCandidate>& candidates) {
   // name, at most so much, so that one long name does not outvote the rest.
   constexpr std::int32_t most_of_one_name = 16 * bits;
   std::int64_t support[language_capacity] = {};
+  std::int64_t whole[language_capacity] = {};
   for (const RepairCandidate& candidate : candidates) {
     for (const TopLanguage& top : candidate.top) {
       const std::int32_t evidence = evidence_in(candidate, top.language);
       support[top.language] += std::clamp(evidence, 0, most_of_one_name);
+      whole[top.language] += std::max(evidence, 0);
     }
   }
+  // Where the votes tie, the language of more evidence in all.
   int best = 0;
   for (int language = 1; language < language_count(); ++language) {
-    if (support[language] > support[best])
+    if (support[language] > support[best] ||
+        (support[language] == support[best] && whole[language] > whole[best]))
       best = language;
   }
   return best;

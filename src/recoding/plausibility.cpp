@@ -200,22 +200,40 @@ std::uint64_t alphabets_of_text(const char16_t* text) {
   return languages;
 }
 
+// A zero-width joiner or non-joiner stands between two letters (Persian
+// words hold the non-joiner) or between two symbols (emoji sequences, where
+// a variation selector may come first: "❤️‍🔥").
+bool is_joiner_in_place(const Seen& before, const Seen& after) {
+  const std::uint16_t kind = kind_in(before.traits);
+  const bool letters = is_letter(before) && is_letter(after);
+  const bool symbols =
+      (kind == kind_symbol || kind == kind_joiner) && kind_in(after.traits) == kind_symbol;
+  return letters || symbols;
+}
+
 bool is_clean(const char16_t* text) {
+  Seen before_last;
   Seen last;
-  for (const char16_t* unit = text; *unit != 0;) {
+  for (const char16_t* unit = text;;) {
     Seen c;
-    unit += take(unit, &c.c);
-    if (is_surrogate(c.c))
+    if (*unit != 0) {
+      unit += take(unit, &c.c);
+      if (is_surrogate(c.c))
+        return false;
+      c.traits = traits_of(c.c);
+    }
+    if ((last.c == 0x200C || last.c == 0x200D) && !is_joiner_in_place(before_last, c))
       return false;
-    c.traits = traits_of(c.c);
+    if (c.c == 0)
+      return true;
     const std::uint16_t kind = kind_in(c.traits);
     if (kind == kind_bad || (c.traits & trait_rare) != 0)
       return false;
     if (kind == kind_mark && !is_mark_in_place(last, c))
       return false;
+    before_last = last;
     last = c;
   }
-  return true;
 }
 
 bool is_plausible_repair(const char16_t* before, const char16_t* after, bool from_raw_bytes) {

@@ -314,8 +314,8 @@ bool is_plausible_read_as(const char16_t* name, const char16_t* out) {
   const bool judged = after.foreign == 0;
   if (oddity_of(name) > 0)
     return !judged || gain >= -worse_than_name;
-  return judged && after.letters >= least_letters && after.letters >= before.letters &&
-         gain >= evidence_alone;
+  return judged && changed_word_letters(name, out) >= least_letters &&
+         after.letters >= before.letters && gain >= evidence_alone;
 }
 
 bool recode_layers(const RecodeKind& kind, const char16_t* name, char16_t* out, int capacity,

@@ -12,10 +12,15 @@ emoji and symbols (common/annotations/LANG.xml) and the names of regions
 in that text is a word; the tables count, for each language, its letters,
 the pairs and the triples of letters in its words, a word's start and end
 counting as a letter of their own. A letter of the language's standard
-alphabet (its exemplar characters) that its text never holds counts half.
+alphabet (its exemplar characters) that its text never holds counts half,
+and none is less likely than a sixteenth of the alphabet's average letter.
 The costs are Witten-Bell estimates: a letter after two letters is
 estimated from how often it follows them, interpolated with its estimate
 after the last letter alone by how many different letters follow them.
+
+Japanese, Chinese (both scripts) and Korean write no words apart, and hold
+thousands of characters: the tables count how often each of their
+characters (Han, kana, Hangul) comes in their text, one at a time.
 
 One text in eight (by a hash of the locale and the text) is left out of the
 counts: bench/recode_judge makes the names that it tunes on from exactly those
@@ -50,6 +55,7 @@ LANGUAGES = [
     ("sr", "cyrillic"), ("mk", "cyrillic"),
     ("el", "greek"), ("he", "hebrew"), ("ar", "arabic"), ("fa", "arabic"), ("ur", "arabic"),
     ("th", "thai"),
+    ("ja", "cjk"), ("zh", "cjk"), ("zh_Hant", "cjk"), ("ko", "cjk"),
 ]
 assert len(LANGUAGES) <= 64
 
@@ -72,6 +78,9 @@ BOUNDARY = 0
 # The letter number of any letter after a context, whose cost is the
 # context's backoff cost.
 ANY = 1023
+# A letter of a language's standard alphabet is at least this many times
+# less likely than the alphabet's average letter.
+ALPHABET_FLOOR = 16
 # The ordinal indicators and the micro sign are letters to Unicode, but signs
 # in names.
 NOT_LETTERS = {"\u00aa", "\u00ba", "\u00b5"}
@@ -141,6 +150,20 @@ def words_of(text, script):
     return [w for w in words if all(script_of(c) == script for c in w if is_letter(c))]
 
 
+def is_cjk(character):
+    code = ord(character)
+    return (0x3040 <= code <= 0x30FF or 0x3400 <= code <= 0x4DBF or 0x4E00 <= code <= 0x9FFF or
+            0xF900 <= code <= 0xFAFF or 0xAC00 <= code <= 0xD7A3 or 0x20000 <= code <= 0x2FFFF)
+
+
+def count_cjk(cldr, locale):
+    counts = collections.Counter()
+    for text in texts_of(cldr, locale):
+        if not is_left_out(locale, text):
+            counts.update(c for c in text if is_cjk(c))
+    return counts
+
+
 def exemplar_letters(cldr, locale):
     """The letters of the language's standard exemplar set, folded."""
     path = os.path.join(cldr, "common", "main", locale + ".xml")
@@ -201,6 +224,11 @@ def language_costs(counts, alphabet, number):
         singles[letter] = singles.get(letter, 0.0) + 0.5
     total = sum(singles.values())
     single_p = {c: n / total for c, n in singles.items()}
+    # CLDR's texts are names of things, and leave some letters of the
+    # alphabet rare that the language's words hold often (the Italian "ò").
+    floor = 1 / (ALPHABET_FLOOR * max(1, len(alphabet)))
+    for letter in alphabet:
+        single_p[letter] = max(single_p[letter], floor)
 
     def kinds_after(pairs_or_triples, width):
         followers = collections.Counter()
@@ -243,7 +271,17 @@ def main():
         version = re.search(r'cldrVersion CDATA #FIXED "([^"]+)"', dtd.read()).group(1)
 
     counted = []
-    for locale, script in LANGUAGES:
+    cjk = []
+    for language, (locale, script) in enumerate(LANGUAGES):
+        if script == "cjk":
+            characters = count_cjk(arguments.cldr, locale)
+            for c in exemplar_letters(arguments.cldr, locale):
+                if is_cjk(c):
+                    characters[c] += 0.5
+            total = sum(characters.values())
+            cjk += [(ord(c), language, cost(n / total)) for c, n in characters.items()]
+            counted.append((Counts(), set()))
+            continue
         counts = count_language(arguments.cldr, locale, script)
         alphabet = {c for c in exemplar_letters(arguments.cldr, locale)
                     if script_of(c) == script or is_mark(c)}
@@ -266,7 +304,11 @@ def main():
               "// clang-format off\n")
     out.write("inline constexpr ModelLanguage model_languages[] = {\n")
     for locale, script in LANGUAGES:
-        out.write(f'    {{"{locale}", script_{script}}},\n')
+        out.write(f'    {{"{locale}", script_{"han_kana" if script == "cjk" else script}}},\n')
+    out.write("};\n")
+    out.write("inline constexpr CjkCharacter cjk_characters[] = {\n")
+    for code, language, value in sorted(cjk):
+        out.write(f"    {{0x{code:04X}, {language}, {value}}},\n")
     out.write("};\n")
     # Every code point that folds to a letter of the tables, with its number.
     out.write("inline constexpr ModelLetter model_letters[] = {\n")

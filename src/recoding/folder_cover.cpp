@@ -1,0 +1,519 @@
+#include "recoding/folder_cover.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
+#include "language/language_model.h"
+#include "mapping/composition.h"
+#include "recoding/code_pages.h"
+#include "recoding/evidence.h"
+#include "recoding/folder_evidence.h"
+#include "recoding/plausibility.h"
+
+namespace {
+
+constexpr int repair_capacity = 512;
+// Two kinds whose repairs of a name read within this much of each other read
+// equally well.
+constexpr std::int32_t equally_well = 2 * bits;
+// A decomposed name is as sure a case as bytes that undo into UTF-8.
+constexpr std::int32_t composition_marks = 3 * utf8_marks_per_sequence;
+
+bool is_touched(const char16_t* name) {
+  for (; *name != 0; ++name) {
+    if (*name >= 0x80)
+      return true;
+  }
+  return false;
+}
+
+// Readings of the repairs of one name: the kinds that undo it often agree.
+struct RepairReadings {
+  std::vector<std::u16string> repairs;
+  std::vector<Reading> readings;
+
+  const Reading& of(const std::u16string& repair) {
+    for (std::size_t i = 0; i < repairs.size(); ++i) {
+      if (repairs[i] == repair)
+        return readings[i];
+    }
+    repairs.push_back(repair);
+    readings.emplace_back();
+    read_text(repair.c_str(), &readings.back());
+    return readings.back();
+  }
+};
+
+void compose(std::u16string* text) {
+  char16_t composed[repair_capacity];
+  if (text->size() + 1 > std::size_t(repair_capacity))
+    return;
+  std::copy(text->begin(), text->end(), composed);
+  composed[text->size()] = 0;
+  if (compose_name(composed))
+    *text = composed;
+}
+
+struct Weighing {
+  const std::vector<RecodeKind>& kinds;
+  std::vector<RepairCandidate> candidates;
+  // For each kind, its candidates; for each name, its first candidate and
+  // how many it has (a name's candidates are consecutive).
+  std::vector<std::vector<int>> by_kind;
+  std::vector<int> first_of_name;
+  std::vector<int> count_of_name;
+  std::vector<bool> open;
+  std::vector<bool> touched;
+};
+
+// How much likelier one kind of misreading is than another, before any name
+// is read: UTF-8 read in the commonest Windows and DOS pages, and raw bytes
+// of them, are the commonest; read-as confusions rarer, the East Asian
+// ones rarest.
+std::int32_t kind_prior(const RecodeKind& kind) {
+  constexpr std::int32_t commonest[] = {1252, 28591, 1250, 1251, 1253, 1254,
+                                        1257, 437,   850,  852,  866};
+  const auto is_commonest = [&](std::int32_t page) {
+    return std::find(std::begin(commonest), std::end(commonest), page) != std::end(commonest);
+  };
+  switch (kind.form) {
+    case recode_utf8_as:
+      return is_commonest(kind.read) ? 0 : -2 * bits;
+    case recode_raw:
+      return is_commonest(kind.written) ? 0 : -2 * bits;
+    case recode_read_as:
+      return is_double_byte(kind.written) ? -5 * bits : -3 * bits;
+    default:
+      return 0;
+  }
+}
+
+void add_candidates(const char16_t* name, int index, Weighing* weighing) {
+  Reading name_reading;
+  read_text(name, &name_reading);
+  const int oddity = oddity_of(name);
+  RepairReadings readings;
+  const int compose_kind = int(weighing->kinds.size()) - 1;
+  weighing->first_of_name[std::size_t(index)] = int(weighing->candidates.size());
+  for (int kind = 0; kind < int(weighing->kinds.size()); ++kind) {
+    RepairCandidate candidate;
+    candidate.name = index;
+    candidate.kind = kind;
+    if (kind == compose_kind) {
+      candidate.repair = name;
+      compose(&candidate.repair);
+      if (candidate.repair == name)
+        continue;
+      candidate.first_layer = candidate.repair;
+      candidate.marked = true;
+      candidate.marks = composition_marks;
+      candidate.form = recode_compose;
+    } else if (!undo_for_candidate(weighing->kinds[std::size_t(kind)], name, oddity, &candidate)) {
+      continue;
+    } else {
+      compose(&candidate.repair);
+    }
+    read_candidate(name_reading, readings.of(candidate.repair), &candidate);
+    read_candidate_words(name, &candidate);
+    if (kind != compose_kind)
+      candidate.marks += kind_prior(weighing->kinds[std::size_t(kind)]);
+    weighing->by_kind[std::size_t(kind)].push_back(int(weighing->candidates.size()));
+    weighing->candidates.push_back(std::move(candidate));
+  }
+  weighing->count_of_name[std::size_t(index)] =
+      int(weighing->candidates.size()) - weighing->first_of_name[std::size_t(index)];
+}
+
+// What one kind's folder evidence makes of the names still open: their
+// language, the share of them it repairs, how much it supports the folder,
+// and the candidates it takes.
+struct KindWeight {
+  int kind = -1;
+  int language = 0;
+  double share = 0;
+  double support = 0;
+  std::vector<int> taken;
+  // The odds of the share of the open names that the kind reads best of all
+  // kinds: where every kind reads every name (raw bytes), what tells them
+  // apart.
+  std::int32_t odds_of_names_won = 0;
+};
+
+// Where every kind is weighed, more of them can happen to read a correct
+// name better: a name that a kind repairs on its own, without the marks of
+// its misreading, needs this much more evidence than with one kind given.
+constexpr std::int32_t among_every_kind = 4 * bits;
+
+bool passes_alone_among_kinds(const RepairCandidate& candidate) {
+  if (candidate.marked)
+    return passes_alone(candidate);
+  RepairCandidate stricter = candidate;
+  stricter.name_cost -= among_every_kind;
+  return passes_alone(stricter);
+}
+
+KindWeight weigh_kind(const Weighing& weighing, int kind, int open_touched) {
+  KindWeight weight;
+  weight.kind = kind;
+  std::vector<RepairCandidate> open_candidates;
+  std::vector<int> indexes;
+  for (const int index : weighing.by_kind[std::size_t(kind)]) {
+    const RepairCandidate& candidate = weighing.candidates[std::size_t(index)];
+    if (weighing.open[std::size_t(candidate.name)]) {
+      open_candidates.push_back(candidate);
+      indexes.push_back(index);
+    }
+  }
+  if (open_candidates.empty())
+    return weight;
+  weight.language = folder_language(open_candidates);
+  std::vector<std::int32_t> evidence;
+  for (const RepairCandidate& candidate : open_candidates)
+    evidence.push_back(evidence_in(candidate, weight.language));
+  weight.share = share_repaired(evidence, open_touched);
+  weight.support = folder_support(evidence, open_touched, weight.share);
+  for (std::size_t i = 0; i < open_candidates.size(); ++i) {
+    if (passes_alone_among_kinds(open_candidates[i]) ||
+        passes_in_folder(open_candidates[i], weight.language, weight.share, weight.support))
+      weight.taken.push_back(indexes[i]);
+  }
+  return weight;
+}
+
+// The candidate's evidence in its kind's folder: in the folder's language,
+// or in its own at the cost of a name of another language in the folder.
+std::int32_t folder_evidence_of(const RepairCandidate& candidate, const KindWeight& weight) {
+  return std::max(evidence_in(candidate, weight.language),
+                  best_evidence(candidate) - other_language_in_folder);
+}
+
+enum class Claim { take, wait, ambiguous };
+
+// Whether the chosen kind takes the name of its candidate. The chosen kind
+// has the folder on its side; another kind whose repair of the name is
+// clearly likelier than that is left to take it, and one whose repair is as
+// likely makes the name ambiguous, where the language tables read both
+// repairs: among East Asian pages, which they cannot read, the folder's kind
+// decides.
+Claim claim(const Weighing& weighing, const std::vector<KindWeight>& weights,
+            const RepairCandidate& chosen, std::vector<int>* rivals) {
+  // Each repair reads in its kind's folder language; the chosen kind has the
+  // odds of the share of the folder that it repairs, another at most those
+  // of the share of names that it reads best.
+  const KindWeight& chosen_weight = weights[std::size_t(chosen.kind)];
+  const std::int32_t own =
+      folder_evidence_of(chosen, chosen_weight) + share_odds(chosen_weight.share);
+  const int first = weighing.first_of_name[std::size_t(chosen.name)];
+  const int count = weighing.count_of_name[std::size_t(chosen.name)];
+  bool wait = false;
+  for (int i = first; i < first + count; ++i) {
+    const RepairCandidate& other = weighing.candidates[std::size_t(i)];
+    const KindWeight& weight = weights[std::size_t(other.kind)];
+    if (other.kind == chosen.kind || other.repair == chosen.repair ||
+        !(passes_alone_among_kinds(other) ||
+          passes_in_folder(other, weight.language, weight.share, weight.support)))
+      continue;
+    const std::int32_t theirs =
+        folder_evidence_of(other, weight) + std::min(0, weight.odds_of_names_won);
+    if (theirs > own + equally_well)
+      wait = true;
+    else if (theirs >= own - equally_well && chosen.judged)
+      rivals->push_back(i);
+  }
+  if (wait)
+    return Claim::wait;
+  return rivals->empty() ? Claim::take : Claim::ambiguous;
+}
+
+// The kinds that repair every name that the choice took as well as it does.
+std::vector<int> alternatives_of(const Weighing& weighing, const std::vector<int>& taken,
+                                 int chosen_kind) {
+  std::vector<int> counts(weighing.kinds.size(), 0);
+  for (const int index : taken) {
+    const RepairCandidate& chosen = weighing.candidates[std::size_t(index)];
+    const int first = weighing.first_of_name[std::size_t(chosen.name)];
+    const int count = weighing.count_of_name[std::size_t(chosen.name)];
+    for (int i = first; i < first + count; ++i) {
+      const RepairCandidate& other = weighing.candidates[std::size_t(i)];
+      if (other.kind != chosen_kind && best_evidence(other) >= best_evidence(chosen) - equally_well)
+        ++counts[std::size_t(other.kind)];
+    }
+  }
+  std::vector<int> alternatives;
+  for (std::size_t kind = 0; kind < counts.size(); ++kind) {
+    if (counts[kind] == int(taken.size()))
+      alternatives.push_back(int(kind));
+  }
+  return alternatives;
+}
+
+void add_ambiguity(const Weighing& weighing, const RepairCandidate& chosen,
+                   const std::vector<int>& rivals, const char16_t* name, FolderCover* cover) {
+  CoverAmbiguity ambiguity;
+  ambiguity.name = name;
+  ambiguity.kinds.push_back(chosen.kind);
+  ambiguity.repairs.push_back(chosen.repair);
+  for (const int rival : rivals) {
+    const RepairCandidate& other = weighing.candidates[std::size_t(rival)];
+    ambiguity.kinds.push_back(other.kind);
+    ambiguity.repairs.push_back(other.repair);
+  }
+  cover->ambiguous.push_back(std::move(ambiguity));
+}
+
+// Takes the names that the kind's weight took, as claim allows.
+void take_names(Weighing* weighing, const std::vector<KindWeight>& weights, int kind,
+                const std::vector<const char16_t*>& names, FolderCover* cover) {
+  const KindWeight& weight = weights[std::size_t(kind)];
+  std::vector<int> taken;
+  for (const int index : weight.taken) {
+    const RepairCandidate& candidate = weighing->candidates[std::size_t(index)];
+    std::vector<int> rivals;
+    switch (claim(*weighing, weights, candidate, &rivals)) {
+      case Claim::wait:
+        continue;
+      case Claim::ambiguous:
+        add_ambiguity(*weighing, candidate, rivals, names[std::size_t(candidate.name)], cover);
+        break;
+      case Claim::take:
+        cover->repairs.push_back(
+            {names[std::size_t(candidate.name)], candidate.repair, candidate.kind});
+        taken.push_back(index);
+        break;
+    }
+    weighing->open[std::size_t(candidate.name)] = false;
+  }
+  if (!taken.empty()) {
+    cover->chosen.push_back({weight.kind, int(taken.size()),
+                             alternatives_of(*weighing, taken, weight.kind), weight.support});
+  }
+}
+
+// For each kind, the share of the open names whose best repair (in the
+// kind's folder language) is the kind's.
+void count_names_won(const Weighing& weighing, int open_touched, std::vector<KindWeight>* weights) {
+  std::vector<int> won(weighing.kinds.size(), 0);
+  for (std::size_t name = 0; name < weighing.open.size(); ++name) {
+    if (!weighing.open[name])
+      continue;
+    const int first = weighing.first_of_name[name];
+    const int count = weighing.count_of_name[name];
+    std::int32_t best = 0;
+    bool any = false;
+    for (int i = first; i < first + count; ++i) {
+      const RepairCandidate& candidate = weighing.candidates[std::size_t(i)];
+      const std::int32_t e =
+          evidence_in(candidate, (*weights)[std::size_t(candidate.kind)].language);
+      if (!any || e > best)
+        best = e;
+      any = true;
+    }
+    for (int i = first; i < first + count; ++i) {
+      const RepairCandidate& candidate = weighing.candidates[std::size_t(i)];
+      if (evidence_in(candidate, (*weights)[std::size_t(candidate.kind)].language) >=
+          best - equally_well)
+        ++won[std::size_t(candidate.kind)];
+    }
+  }
+  for (std::size_t kind = 0; kind < won.size(); ++kind) {
+    const double share = (won[kind] + 0.5) / (open_touched + 2.0);
+    (*weights)[kind].odds_of_names_won = share_odds(share);
+  }
+}
+
+int open_touched_count(const Weighing& weighing) {
+  int count = 0;
+  for (std::size_t i = 0; i < weighing.open.size(); ++i)
+    count += weighing.open[i] && weighing.touched[i] ? 1 : 0;
+  return count;
+}
+
+// A part of a name: a run of letters and characters beyond ASCII, which a
+// misreading leaves whole (every code page here keeps ASCII as it is).
+struct Part {
+  std::size_t begin;
+  std::size_t end;
+};
+
+bool is_part_unit(char16_t unit) {
+  return unit >= 0x80 || (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z');
+}
+
+std::vector<Part> parts_beyond_ascii(const std::u16string& name) {
+  std::vector<Part> parts;
+  for (std::size_t i = 0; i < name.size();) {
+    if (!is_part_unit(name[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    bool beyond = false;
+    for (; end < name.size() && is_part_unit(name[end]); ++end) {
+      if (name[end] >= 0x80)
+        beyond = true;
+    }
+    if (beyond)
+      parts.push_back({i, end});
+    i = end;
+  }
+  return parts;
+}
+
+// A part that undoes without the marks of its misreading must read this much
+// better than it stands.
+constexpr std::int32_t unmarked_part = 18 * bits;
+
+// The best repair of one part among the kinds, the folder's chosen kinds
+// first; false when none shows its misreading clearly enough.
+bool repair_part(const std::u16string& part, const std::vector<RecodeKind>& kinds,
+                 const std::vector<int>& order, int* kind, std::u16string* repair) {
+  Reading reading;
+  read_text(part.c_str(), &reading);
+  const int oddity = oddity_of(part.c_str());
+  std::int32_t best = 0;
+  bool found = false;
+  for (const int k : order) {
+    RepairCandidate candidate;
+    if (kinds[std::size_t(k)].form == recode_compose ||
+        !make_candidate(kinds[std::size_t(k)], part.c_str(), reading, oddity, &candidate))
+      continue;
+    compose(&candidate.repair);
+    const bool clear = candidate.marked
+                           ? passes_alone_among_kinds(candidate)
+                           : passes_alone(candidate) && best_evidence(candidate) >= unmarked_part;
+    if (!clear || best_evidence(candidate) < evidence_alone)
+      continue;
+    if (!found || best_evidence(candidate) > best + equally_well) {
+      best = best_evidence(candidate);
+      *kind = k;
+      *repair = candidate.repair;
+      found = true;
+    }
+  }
+  return found;
+}
+
+// A name of which only parts are broken ("Müller – cafÃ© (2).jpg"): the parts
+// that one kind repairs clearly are repaired by it, and the rest stays; the
+// kind that repairs the most parts is taken. Only names of two parts beyond
+// ASCII or more, since the whole name was tried already.
+void repair_parts(const char16_t* name, const std::vector<RecodeKind>& kinds,
+                  const FolderCover& cover, CoverRepair* found) {
+  const std::u16string whole(name);
+  const std::vector<Part> parts = parts_beyond_ascii(whole);
+  if (parts.size() < 2)
+    return;
+  std::vector<int> order;
+  for (const CoverChoice& choice : cover.chosen)
+    order.push_back(choice.kind);
+  for (int kind = 0; kind < int(kinds.size()); ++kind) {
+    if (std::find(order.begin(), order.end(), kind) == order.end())
+      order.push_back(kind);
+  }
+  std::vector<int> part_kinds(parts.size(), -1);
+  std::vector<std::u16string> repairs(parts.size());
+  std::vector<int> counts(kinds.size(), 0);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::u16string text = whole.substr(parts[i].begin, parts[i].end - parts[i].begin);
+    if (repair_part(text, kinds, order, &part_kinds[i], &repairs[i]))
+      ++counts[std::size_t(part_kinds[i])];
+  }
+  int kind = -1;
+  for (const int k : order) {
+    if (counts[std::size_t(k)] > 0 &&
+        (kind < 0 || counts[std::size_t(k)] > counts[std::size_t(kind)]))
+      kind = k;
+  }
+  if (kind < 0)
+    return;
+  std::u16string repaired;
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    repaired += whole.substr(at, parts[i].begin - at);
+    repaired += part_kinds[i] == kind ? repairs[i]
+                                      : whole.substr(parts[i].begin, parts[i].end - parts[i].begin);
+    at = parts[i].end;
+  }
+  repaired += whole.substr(at);
+  if (repaired == whole || !is_clean(repaired.c_str()))
+    return;
+  *found = {whole, repaired, kind};
+}
+
+}  // namespace
+
+const std::vector<RecodeKind>& cover_kinds() {
+  static const std::vector<RecodeKind> kinds = [] {
+    RecodeKind listed[detect_kind_capacity];
+    const int count = detect_kinds(listed, detect_kind_capacity);
+    std::vector<RecodeKind> all(listed, listed + count);
+    all.push_back({recode_compose, 0, 0});
+    return all;
+  }();
+  return kinds;
+}
+
+FolderCover cover_folder(const std::vector<const char16_t*>& names) {
+  Weighing weighing{cover_kinds(), {}, {}, {}, {}, {}, {}};
+  weighing.by_kind.resize(weighing.kinds.size());
+  weighing.first_of_name.assign(names.size(), 0);
+  weighing.count_of_name.assign(names.size(), 0);
+  weighing.open.assign(names.size(), false);
+  weighing.touched.assign(names.size(), false);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!is_touched(names[i]))
+      continue;
+    weighing.touched[i] = true;
+    weighing.open[i] = true;
+    add_candidates(names[i], int(i), &weighing);
+  }
+  FolderCover cover;
+  std::vector<bool> spent(weighing.kinds.size(), false);
+  for (;;) {
+    const int open_touched = open_touched_count(weighing);
+    std::vector<KindWeight> weights(weighing.kinds.size());
+    int best = -1;
+    for (int kind = 0; kind < int(weighing.kinds.size()); ++kind) {
+      weights[std::size_t(kind)] = weigh_kind(weighing, kind, open_touched);
+      const KindWeight& weight = weights[std::size_t(kind)];
+      if (!spent[std::size_t(kind)] && !weight.taken.empty() &&
+          (best < 0 || weight.support > weights[std::size_t(best)].support))
+        best = kind;
+    }
+    if (best < 0)
+      break;
+    count_names_won(weighing, open_touched, &weights);
+    const std::size_t ambiguous_before = cover.ambiguous.size();
+    const std::size_t repairs_before = cover.repairs.size();
+    take_names(&weighing, weights, best, names, &cover);
+    if (cover.repairs.size() == repairs_before && cover.ambiguous.size() == ambiguous_before)
+      spent[std::size_t(best)] = true;
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!weighing.open[i] || !weighing.touched[i])
+      continue;
+    CoverRepair repair{{}, {}, -1};
+    repair_parts(names[i], weighing.kinds, cover, &repair);
+    if (repair.kind < 0)
+      continue;
+    const auto choice =
+        std::find_if(cover.chosen.begin(), cover.chosen.end(),
+                     [&](const CoverChoice& chosen) { return chosen.kind == repair.kind; });
+    if (choice != cover.chosen.end())
+      ++choice->names;
+    else
+      cover.chosen.push_back({repair.kind, 1, {}, 0});
+    cover.repairs.push_back(std::move(repair));
+  }
+  std::sort(cover.repairs.begin(), cover.repairs.end(),
+            [](const CoverRepair& a, const CoverRepair& b) { return a.name < b.name; });
+  return cover;
+}
+
+const CoverRepair* find_cover_repair(const FolderCover& cover, const char16_t* name) {
+  const auto found = std::lower_bound(
+      cover.repairs.begin(), cover.repairs.end(), std::u16string_view(name),
+      [](const CoverRepair& repair, std::u16string_view value) { return repair.name < value; });
+  return found != cover.repairs.end() && found->name == name ? &*found : nullptr;
+}
