@@ -3,7 +3,8 @@
 Each indented block of the README that starts with "$ " is a session: its
 commands run, in the README's order, in a tree made as the README's text
 describes it, and their output must be the README's, where "..." stands for
-any lines. The system lists a folder's entries in an order of its own, so
+any lines; a line that the program writes on standard error must be among
+them too. The system lists a folder's entries in an order of its own, so
 where one folder gives several renames (or detect several examples), those
 are compared in any order. A command of the README that no scenario here
 knows fails the test: a new example needs its tree.
@@ -26,6 +27,7 @@ DETECT = ["photos/cafÃ©", "photos/MÃ¼nchen", "photos/plain.txt", "photos/Caf
           "photos/x/Ã…ngstrÃ¶m", "photos/x/caf\ufffd", "photos/ru/Ïðèâåò",
           "photos/ru/Ìîñêâà 2020.doc"]
 CZECH = ["czech/Èapek", "czech/Èaèak 2019.jpg", "czech/Kuæa", "czech/Peèuh"]
+TAKEN = ["photos/cafÃ©.jpg", "photos/café.jpg"]
 
 # Each session's commands (the README's text after "$ ") and its tree.
 SCENARIOS = {
@@ -37,6 +39,7 @@ SCENARIOS = {
     "glyphmend fix -d -recode=cp1250-read-as-cp1252 czech": (CZECH, None),
     "glyphmend fix -r -d -recode=auto photos": (DETECT, None),
     "glyphmend fix -r -log=photos.jsonl -map=map.txt photos": (WORKED, MAP),
+    "ls photos": (TAKEN, MAP),
 }
 
 RENAME = re.compile(r'^Rename in ".*"$')
@@ -122,11 +125,20 @@ class ReadmeExamples(Tree):
             if words[0] == "cat":
                 with open(self.path(words[1]), encoding="utf-8") as file:
                     actual = file.read().split("\n")
+            elif words[0] == "ls":
+                # As ls lists a folder on a terminal.
+                actual = ["  ".join(sorted(os.fsdecode(n) for n in os.listdir(self.path(words[1]))))]
             else:
                 self.assertEqual(words[0], "glyphmend", command)
                 result = self.run_tool(*words[1:])
-                self.assertEqual(result.err, b"", command)
                 actual = result.out.decode("utf-8").split("\n")
+                # The README shows what goes to standard error among the
+                # rest, where the terminal shows it: each of its lines must be
+                # there, and the rest must be standard output.
+                for line in result.err.decode("utf-8").split("\n"):
+                    if line:
+                        self.assertIn(line, expected, command)
+                        expected = [e for e in expected if e != line]
             while actual and actual[-1] == "":
                 actual.pop()
             self.assertTrue(matches(expected, actual),

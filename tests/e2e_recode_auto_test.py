@@ -79,7 +79,7 @@ class MessyTree(Tree):
         if LINUX:
             self.assertIn("\n raw-cp1251: 4 names\n", out)
         self.assertIn("\nTo repair them all, each folder by its own kinds, check a dry run, then "
-                      "run it without -d:\n glyphmend fix -r -d -recode=auto messy\n", out)
+                      "run it without -d:\n glyphmend fix -r -d -recode=auto 'messy'\n", out)
         self.assertIn("\nDecomposed (NFD) names: 2.", out)
         dry = self.run_tool("fix", "-r", "-d", "-recode=auto", "messy")
         self.assertEqual(dry.status, 0, dry.err)
@@ -131,7 +131,7 @@ class Auto(Tree):
         self.assertIn('\nNames that two kinds or more repair equally well, left alone: 1\n'
                       ' "d/slovinsk├й tolary": utf8-as-cp866 "slovinské tolary", utf8-as-cp855 '
                       '"slovinský tolary"\nTo repair them by one of the kinds, check a dry run of '
-                      'it, such as:\n glyphmend fix -d -recode=utf8-as-cp866 d\n', detect)
+                      "it, such as:\n glyphmend fix -d -recode=utf8-as-cp866 'd'\n", detect)
         result = self.run_tool("fix", "-recode=auto", "d")
         self.assertEqual(result.status, 0, result.err)
         self.assertEqual(os.listdir(self.path("d")), [os.fsencode("slovinsk├й tolary")])

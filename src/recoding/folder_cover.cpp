@@ -188,6 +188,17 @@ std::int32_t folder_evidence_of(const RepairCandidate& candidate, const KindWeig
                   best_evidence(candidate) - other_language_in_folder);
 }
 
+// One folder's names mostly come from one system, which misread them all the
+// same way: each other name that the chosen kind takes makes it likelier for
+// this one, up to a point.
+constexpr std::int32_t per_name_of_folder = 2 * bits;
+constexpr std::int32_t most_of_folder = 10 * bits;
+
+std::int32_t folder_kind_bonus(const KindWeight& weight) {
+  const std::int32_t others = std::max(0, int(weight.taken.size()) - 1);
+  return std::min(most_of_folder, others * per_name_of_folder);
+}
+
 enum class Claim { take, wait, ambiguous };
 
 // Whether the chosen kind takes the name of its candidate. The chosen kind
@@ -202,8 +213,8 @@ Claim claim(const Weighing& weighing, const std::vector<KindWeight>& weights,
   // odds of the share of the folder that it repairs, another at most those
   // of the share of names that it reads best.
   const KindWeight& chosen_weight = weights[std::size_t(chosen.kind)];
-  const std::int32_t own =
-      folder_evidence_of(chosen, chosen_weight) + share_odds(chosen_weight.share);
+  const std::int32_t own = folder_evidence_of(chosen, chosen_weight) +
+                           share_odds(chosen_weight.share) + folder_kind_bonus(chosen_weight);
   const int first = weighing.first_of_name[std::size_t(chosen.name)];
   const int count = weighing.count_of_name[std::size_t(chosen.name)];
   bool wait = false;
