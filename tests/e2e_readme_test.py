@@ -23,7 +23,7 @@ README = os.path.join(os.path.dirname(HERE), "README.md")
 # and the tree's name in the command.
 WORKED = ["photos/cafÃ© 12.jpg"]
 MAP = ["0,195,0,169=>0,233;", "0,65=>0,97;"]
-DETECT = ["photos/cafÃ©", "photos/MÃ¼nchen", "photos/plain.txt", "photos/Cafe\u0301",
+DETECT = ["photos/cafÃ©", "photos/MÃ¼nchen", "photos/plain.txt", "photos/Noe\u0308l",
           "photos/x/Ã…ngstrÃ¶m", "photos/x/caf\ufffd", "photos/ru/Ïðèâåò",
           "photos/ru/Ìîñêâà 2020.doc"]
 CZECH = ["czech/Èapek", "czech/Èaèak 2019.jpg", "czech/Kuæa", "czech/Peèuh"]
