@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string_view>
 
 #include "recoding/char_classes.h"
@@ -19,7 +20,7 @@ constexpr int layer_limit = 4;
 // repaired for about twenty to one.
 constexpr double prior_repaired = 0.5;
 constexpr double prior_left = 1.5;
-constexpr int share_rounds = 24;
+constexpr int share_rounds = 12;
 
 double likelihood_ratio(std::int32_t evidence) {
   const double clamped = std::clamp(double(evidence) / bits, -60.0, 60.0);
@@ -49,6 +50,10 @@ std::int32_t utf8_marks_of(const std::u16string& repair) {
 
 }  // namespace
 
+std::int32_t utf8_marks_of_repair(const std::u16string& repair) {
+  return utf8_marks_of(repair);
+}
+
 bool undo_for_candidate(const RecodeKind& kind, const char16_t* name, int name_oddity,
                         RepairCandidate* candidate) {
   char16_t out[repair_capacity];
@@ -72,8 +77,8 @@ bool undo_for_candidate(const RecodeKind& kind, const char16_t* name, int name_o
       candidate->marks = 0;
       break;
     case recode_read_as:
-      if (!undo_misreading(kind, name, out, repair_capacity) || !is_clean(out) ||
-          oddity_of(out) != 0)
+      if (!undo_misreading(kind, name, out, repair_capacity) || mixes_scripts(out) ||
+          !is_clean(out) || oddity_of(out) != 0)
         return false;
       candidate->read_as = true;
       candidate->marked = name_oddity > 0;
@@ -164,14 +169,31 @@ int changed_word_letters(const char16_t* name, const char16_t* repair) {
   return longest;
 }
 
+void read_languages(const Reading& reading, ReadLanguages* languages) {
+  cheapest_languages(reading, languages->top);
+  languages->letters = reading.letters;
+  languages->foreign = reading.foreign;
+}
+
+void read_candidate(const ReadLanguages& name, const ReadLanguages& repair,
+                    RepairCandidate* candidate) {
+  candidate->name_cost = name.top[0].cost;
+  std::copy(std::begin(name.top), std::end(name.top), candidate->name_top);
+  std::copy(std::begin(repair.top), std::end(repair.top), candidate->top);
+  candidate->letters = repair.letters;
+  candidate->keeps_letters = repair.letters >= name.letters;
+  candidate->judged = repair.foreign == 0;
+}
+
 void read_candidate(const Reading& name_reading, const Reading& repair_reading,
                     RepairCandidate* candidate) {
+  ReadLanguages name;
+  ReadLanguages repair;
+  read_languages(name_reading, &name);
+  read_languages(repair_reading, &repair);
+  read_candidate(name, repair, candidate);
+  // The cost of the name in its best language beyond what 16 bits hold.
   candidate->name_cost = best_cost(name_reading);
-  cheapest_languages(name_reading, candidate->name_top);
-  cheapest_languages(repair_reading, candidate->top);
-  candidate->letters = repair_reading.letters;
-  candidate->keeps_letters = repair_reading.letters >= name_reading.letters;
-  candidate->judged = repair_reading.foreign == 0;
 }
 
 void read_candidate_words(const char16_t* name, RepairCandidate* candidate) {
@@ -245,7 +267,8 @@ double folder_support(const std::vector<std::int32_t>& evidence, int touched, do
   return support;
 }
 
-bool passes_in_folder(const RepairCandidate& candidate, int language, double share, double support) {
+bool passes_in_folder(const RepairCandidate& candidate, int language, double share,
+                      double support) {
   if (support < least_folder_support)
     return false;
   const std::int32_t evidence = evidence_in_language_of_folder(candidate, language);

@@ -103,9 +103,21 @@ inline std::int32_t best_evidence(const RepairCandidate& candidate) {
 bool undo_for_candidate(const RecodeKind& kind, const char16_t* name, int name_oddity,
                         RepairCandidate* candidate);
 
+// A text's cheapest languages and its letters: what a candidate keeps of a
+// reading.
+struct ReadLanguages {
+  TopLanguage top[top_language_count];
+  int letters;
+  int foreign;
+};
+
+void read_languages(const Reading& reading, ReadLanguages* languages);
+
 // Fill in how well the name and its repair read, and how long the words are
 // that the repair changes.
 void read_candidate(const Reading& name_reading, const Reading& repair_reading,
+                    RepairCandidate* candidate);
+void read_candidate(const ReadLanguages& name, const ReadLanguages& repair,
                     RepairCandidate* candidate);
 void read_candidate_words(const char16_t* name, RepairCandidate* candidate);
 
@@ -116,6 +128,9 @@ bool make_candidate(const RecodeKind& kind, const char16_t* name, const Reading&
 
 // The letters of the longest word of the repair that differs from the name.
 int changed_word_letters(const char16_t* name, const char16_t* repair);
+
+// What the marks of a name are worth that undoes into UTF-8 as the repair.
+std::int32_t utf8_marks_of_repair(const std::u16string& repair);
 
 // Whether the candidate passes on its own, with no folder to weigh it.
 bool passes_alone(const RepairCandidate& candidate);

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "language/language_model.h"
 #include "mapping/composition.h"
+#include "recoding/byte_readings.h"
+#include "recoding/char_classes.h"
 #include "recoding/code_pages.h"
 #include "recoding/evidence.h"
 #include "recoding/folder_evidence.h"
@@ -31,21 +35,32 @@ bool is_touched(const char16_t* name) {
 // Readings of the repairs of one name: the kinds that undo it often agree.
 struct RepairReadings {
   std::vector<std::u16string> repairs;
-  std::vector<Reading> readings;
+  std::vector<ReadLanguages> readings;
 
-  const Reading& of(const std::u16string& repair) {
+  const ReadLanguages& of(const std::u16string& repair) {
     for (std::size_t i = 0; i < repairs.size(); ++i) {
       if (repairs[i] == repair)
         return readings[i];
     }
+    Reading reading;
+    read_text(repair.c_str(), &reading);
     repairs.push_back(repair);
     readings.emplace_back();
-    read_text(repair.c_str(), &readings.back());
+    read_languages(reading, &readings.back());
     return readings.back();
   }
 };
 
 void compose(std::u16string* text) {
+  // Only a mark, or a Hangul vowel or final, composes with what stands
+  // before it.
+  bool any_mark = false;
+  for (const char16_t unit : *text) {
+    any_mark = any_mark || (unit >= 0x1100 && unit <= 0x11FF) ||
+               (unit >= 0x300 && kind_in(traits_of(unit)) == kind_mark);
+  }
+  if (!any_mark)
+    return;
   char16_t composed[repair_capacity];
   if (text->size() + 1 > std::size_t(repair_capacity))
     return;
@@ -89,17 +104,183 @@ std::int32_t kind_prior(const RecodeKind& kind) {
   }
 }
 
+// The bytes that the units beyond ASCII of a name stand for in a page that
+// it may have been read in: one string of them (most names), none, or
+// several (a unit that stands for more than one byte, or for one that a
+// converter could not read), where only the undoing tells.
+constexpr int checked_units = 128;
+
+struct PageBytes {
+  std::int32_t page;
+  ReadingCount count;
+  int length;
+  unsigned char bytes[2 * checked_units];
+};
+
+struct NameBytes {
+  char16_t units[checked_units];
+  int count = 0;
+  bool too_long = false;
+  std::vector<PageBytes> pages;
+};
+
+void collect_units(const char16_t* name, NameBytes* bytes) {
+  bytes->count = 0;
+  bytes->too_long = false;
+  bytes->pages.clear();
+  for (; *name != 0; ++name) {
+    if (*name < 0x80)
+      continue;
+    if (bytes->count == checked_units) {
+      bytes->too_long = true;
+      return;
+    }
+    bytes->units[bytes->count++] = *name;
+  }
+}
+
+const PageBytes& bytes_in(std::int32_t page, NameBytes* name) {
+  for (const PageBytes& bytes : name->pages) {
+    if (bytes.page == page)
+      return bytes;
+  }
+  PageBytes bytes{page, ReadingCount::one, 0, {}};
+  const CodePageTable& table = code_page_table(page);
+  for (int i = 0; i < name->count && bytes.count == ReadingCount::one; ++i) {
+    const std::uint16_t choice = only_bytes_shown_as(table, name->units[i]);
+    if (choice == 0) {
+      bytes.count = ReadingCount::none;
+    } else if (choice == shown_as_several ||
+               (is_substitute(name->units[i]) && !table_encodes(table, name->units[i]))) {
+      bytes.count = ReadingCount::several;
+    } else {
+      if (choice >= 0x200)
+        bytes.bytes[bytes.length++] = std::uint8_t(choice >> 8);
+      bytes.bytes[bytes.length++] = std::uint8_t(choice & 0xFF);
+    }
+  }
+  name->pages.push_back(bytes);
+  return name->pages.back();
+}
+
+// Whether the bytes are lead bytes each followed by as many continuation
+// bytes as it calls for: those of a name's units beyond ASCII must be, for
+// the name to undo into UTF-8.
+bool is_utf8_shaped(const unsigned char* bytes, int length) {
+  for (int i = 0; i < length;) {
+    const unsigned char lead = bytes[i];
+    const int extra = lead >= 0xC2 && lead <= 0xDF   ? 1
+                      : lead >= 0xE0 && lead <= 0xEF ? 2
+                      : lead >= 0xF0 && lead <= 0xF4 ? 3
+                                                     : -1;
+    if (extra < 0 || i + extra >= length)
+      return false;
+    for (int k = 1; k <= extra; ++k) {
+      if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF)
+        return false;
+    }
+    i += extra + 1;
+  }
+  return true;
+}
+
+// Whether undoing the kind could change the name, told cheaply from its
+// bytes in the page it was read in: a utf8-as name's bytes beyond ASCII
+// must be UTF-8, a read-as one must hold a byte that the written page reads
+// otherwise.
+bool may_change(const RecodeKind& kind, NameBytes* name) {
+  if ((kind.form != recode_utf8_as && kind.form != recode_read_as) || name->too_long)
+    return true;
+  const PageBytes& bytes = bytes_in(kind.read, name);
+  if (bytes.count != ReadingCount::one)
+    return bytes.count == ReadingCount::several;
+  if (kind.form == recode_utf8_as)
+    return bytes.length > 0 && is_utf8_shaped(bytes.bytes, bytes.length);
+  const CodePageTable& read = code_page_table(kind.read);
+  const CodePageTable& written = code_page_table(kind.written);
+  for (int i = 0; i < bytes.length; ++i) {
+    const unsigned char byte = bytes.bytes[i];
+    if (byte >= 0x80 && (written.pair_block[byte] != 0 || read.pair_block[byte] != 0 ||
+                         written.single[byte] != read.single[byte]))
+      return true;
+  }
+  return false;
+}
+
+// Whether a read-as kind turns the name into a text that mixes scripts
+// within a word, or holds a character that no name holds, which no read-as
+// candidate may: told from the name's bytes, without undoing it, where each
+// unit beyond ASCII is one byte of a single-byte written page.
+bool is_plainly_wrong(const RecodeKind& kind, const char16_t* name, NameBytes& bytes) {
+  if (kind.form != recode_read_as || is_double_byte(kind.written) || bytes.too_long)
+    return false;
+  const PageBytes& own = bytes_in(kind.read, &bytes);
+  if (own.count != ReadingCount::one || own.length != bytes.count)
+    return false;
+  const CodePageTable& written = code_page_table(kind.written);
+  char16_t repair[repair_capacity];
+  int at = 0;
+  int beyond = 0;
+  for (; name[at] != 0 && at < repair_capacity - 1; ++at)
+    repair[at] = name[at] < 0x80 ? name[at] : written.single[own.bytes[beyond++]];
+  repair[at] = 0;
+  return name[at] == 0 && mixes_scripts(repair);
+}
+
+constexpr std::size_t no_page = std::size_t(-1);
+
+// For a utf8-as kind whose page gives the name one string of bytes, that
+// string's place among the name's pages whose strings are equal (the first
+// of them); no_page for another kind.
+std::size_t same_bytes_as(const RecodeKind& kind, NameBytes& name) {
+  if (kind.form != recode_utf8_as || name.too_long)
+    return no_page;
+  const PageBytes& own = bytes_in(kind.read, &name);
+  if (own.count != ReadingCount::one)
+    return no_page;
+  for (std::size_t i = 0; i < name.pages.size(); ++i) {
+    const PageBytes& other = name.pages[i];
+    if (other.count == ReadingCount::one && other.length == own.length &&
+        std::equal(own.bytes, own.bytes + own.length, other.bytes))
+      return i;
+  }
+  return no_page;
+}
+
 void add_candidates(const char16_t* name, int index, Weighing* weighing) {
-  Reading name_reading;
-  read_text(name, &name_reading);
-  const int oddity = oddity_of(name);
+  ReadLanguages name_reading;
+  bool name_read = false;
+  int oddity = -1;
+  static NameBytes bytes;
+  collect_units(name, &bytes);
   RepairReadings readings;
   const int compose_kind = int(weighing->kinds.size()) - 1;
   weighing->first_of_name[std::size_t(index)] = int(weighing->candidates.size());
+  // utf8-as kinds whose pages give the name the same bytes undo it alike.
+  std::vector<std::pair<std::size_t, int>> undone_bytes;
   for (int kind = 0; kind < int(weighing->kinds.size()); ++kind) {
+    const RecodeKind& recode_kind = weighing->kinds[std::size_t(kind)];
+    if (kind != compose_kind &&
+        (!may_change(recode_kind, &bytes) || is_plainly_wrong(recode_kind, name, bytes)))
+      continue;
     RepairCandidate candidate;
     candidate.name = index;
     candidate.kind = kind;
+    const std::size_t page = same_bytes_as(recode_kind, bytes);
+    const auto alike =
+        std::find_if(undone_bytes.begin(), undone_bytes.end(),
+                     [&](const std::pair<std::size_t, int>& done) { return done.first == page; });
+    if (page != no_page && alike != undone_bytes.end()) {
+      if (alike->second < 0)
+        continue;
+      candidate = weighing->candidates[std::size_t(alike->second)];
+      candidate.kind = kind;
+      candidate.marks =
+          (candidate.marked ? utf8_marks_of_repair(candidate.repair) : 0) + kind_prior(recode_kind);
+      weighing->by_kind[std::size_t(kind)].push_back(int(weighing->candidates.size()));
+      weighing->candidates.push_back(std::move(candidate));
+      continue;
+    }
     if (kind == compose_kind) {
       candidate.repair = name;
       compose(&candidate.repair);
@@ -109,10 +290,21 @@ void add_candidates(const char16_t* name, int index, Weighing* weighing) {
       candidate.marked = true;
       candidate.marks = composition_marks;
       candidate.form = recode_compose;
-    } else if (!undo_for_candidate(weighing->kinds[std::size_t(kind)], name, oddity, &candidate)) {
+    } else if (!undo_for_candidate(recode_kind, name,
+                                   oddity < 0 ? (oddity = oddity_of(name)) : oddity, &candidate)) {
+      if (page != no_page)
+        undone_bytes.push_back({page, -1});
       continue;
     } else {
       compose(&candidate.repair);
+    }
+    if (page != no_page && candidate.repair == candidate.first_layer)
+      undone_bytes.push_back({page, int(weighing->candidates.size())});
+    if (!name_read) {
+      Reading reading;
+      read_text(name, &reading);
+      read_languages(reading, &name_reading);
+      name_read = true;
     }
     read_candidate(name_reading, readings.of(candidate.repair), &candidate);
     read_candidate_words(name, &candidate);

@@ -200,6 +200,24 @@ std::uint64_t alphabets_of_text(const char16_t* text) {
   return languages;
 }
 
+bool mixes_scripts(const char16_t* text) {
+  std::uint16_t last_script = script_none;
+  for (const char16_t* unit = text; *unit != 0;) {
+    Seen c;
+    unit += take(unit, &c.c);
+    c.traits = is_surrogate(c.c) ? kind_bad : traits_of(c.c);
+    if (!is_letter(c)) {
+      last_script = script_none;
+      continue;
+    }
+    const std::uint16_t script = script_in(c.traits);
+    if (is_script_of_words(last_script) && is_script_of_words(script) && script != last_script)
+      return true;
+    last_script = script;
+  }
+  return false;
+}
+
 // A zero-width joiner or non-joiner stands between two letters (Persian
 // words hold the non-joiner) or between two symbols (emoji sequences, where
 // a variation selector may come first: "❤️‍🔥").

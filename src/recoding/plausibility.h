@@ -14,6 +14,11 @@ int oddity_of(const char16_t* text, bool skip_escapes = false);
 
 bool is_clean(const char16_t* text);
 
+// Whether two adjacent letters of the text are of two scripts of words, one
+// of the oddities that oddity_of counts: a quick way to tell that a text is
+// odd, which most wrong readings of a name are.
+bool mixes_scripts(const char16_t* text);
+
 // The languages whose alphabets hold every Latin, Greek and Cyrillic letter
 // beyond ASCII of the text (bits as in alphabets_of); all bits when it holds
 // none, and none when no one language writes them all.
