@@ -67,6 +67,9 @@ struct RepairCandidate {
   // What the marks are worth (0 when the name shows none), and the name's
   // cost as it stands, in its best language.
   std::int32_t marks;
+  // How likely the kind's misreading is before any name is read, which a
+  // folder counts once, not for each of its names.
+  std::int32_t prior = 0;
   std::int32_t name_cost;
   // The name's cheapest languages as it stands.
   TopLanguage name_top[top_language_count];

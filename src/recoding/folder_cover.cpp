@@ -275,8 +275,8 @@ void add_candidates(const char16_t* name, int index, Weighing* weighing) {
         continue;
       candidate = weighing->candidates[std::size_t(alike->second)];
       candidate.kind = kind;
-      candidate.marks =
-          (candidate.marked ? utf8_marks_of_repair(candidate.repair) : 0) + kind_prior(recode_kind);
+      candidate.marks = candidate.marked ? utf8_marks_of_repair(candidate.repair) : 0;
+      candidate.prior = kind_prior(recode_kind);
       weighing->by_kind[std::size_t(kind)].push_back(int(weighing->candidates.size()));
       weighing->candidates.push_back(std::move(candidate));
       continue;
@@ -309,7 +309,7 @@ void add_candidates(const char16_t* name, int index, Weighing* weighing) {
     read_candidate(name_reading, readings.of(candidate.repair), &candidate);
     read_candidate_words(name, &candidate);
     if (kind != compose_kind)
-      candidate.marks += kind_prior(weighing->kinds[std::size_t(kind)]);
+      candidate.prior = kind_prior(weighing->kinds[std::size_t(kind)]);
     weighing->by_kind[std::size_t(kind)].push_back(int(weighing->candidates.size()));
     weighing->candidates.push_back(std::move(candidate));
   }
@@ -338,10 +338,13 @@ struct KindWeight {
 constexpr std::int32_t among_every_kind = 4 * bits;
 
 bool passes_alone_among_kinds(const RepairCandidate& candidate) {
-  if (candidate.marked)
-    return passes_alone(candidate);
   RepairCandidate stricter = candidate;
-  stricter.name_cost -= among_every_kind;
+  stricter.name_cost += candidate.prior - (candidate.marked ? 0 : among_every_kind);
+  // The oddities of a read-as name, which a letter that one language lacks
+  // makes too ("Hînceşti"), must come with a repair that reads better.
+  if (candidate.marked && candidate.form == recode_read_as && candidate.judged &&
+      best_evidence(stricter) < evidence_alone)
+    return false;
   return passes_alone(stricter);
 }
 
@@ -364,7 +367,8 @@ KindWeight weigh_kind(const Weighing& weighing, int kind, int open_touched) {
   for (const RepairCandidate& candidate : open_candidates)
     evidence.push_back(evidence_in(candidate, weight.language));
   weight.share = share_repaired(evidence, open_touched);
-  weight.support = folder_support(evidence, open_touched, weight.share);
+  weight.support = folder_support(evidence, open_touched, weight.share) +
+                   double(open_candidates[0].prior) / bits;
   for (std::size_t i = 0; i < open_candidates.size(); ++i) {
     if (passes_alone_among_kinds(open_candidates[i]) ||
         passes_in_folder(open_candidates[i], weight.language, weight.share, weight.support))
@@ -405,7 +409,7 @@ Claim claim(const Weighing& weighing, const std::vector<KindWeight>& weights,
   // odds of the share of the folder that it repairs, another at most those
   // of the share of names that it reads best.
   const KindWeight& chosen_weight = weights[std::size_t(chosen.kind)];
-  const std::int32_t own = folder_evidence_of(chosen, chosen_weight) +
+  const std::int32_t own = folder_evidence_of(chosen, chosen_weight) + chosen.prior +
                            share_odds(chosen_weight.share) + folder_kind_bonus(chosen_weight);
   const int first = weighing.first_of_name[std::size_t(chosen.name)];
   const int count = weighing.count_of_name[std::size_t(chosen.name)];
@@ -418,7 +422,7 @@ Claim claim(const Weighing& weighing, const std::vector<KindWeight>& weights,
           passes_in_folder(other, weight.language, weight.share, weight.support)))
       continue;
     const std::int32_t theirs =
-        folder_evidence_of(other, weight) + std::min(0, weight.odds_of_names_won);
+        folder_evidence_of(other, weight) + other.prior + std::min(0, weight.odds_of_names_won);
     if (theirs > own + equally_well)
       wait = true;
     else if (theirs >= own - equally_well && chosen.judged)

@@ -90,14 +90,19 @@ def is_left_out(locale, text):
     return zlib.crc32(f"{locale}\0{text}".encode("utf-8")) % LEFT_OUT == 0
 
 
+# Letters that languages write alike, counted as one: s and t with a comma
+# below and with a cedilla (Romanian writes either, and code pages hold one
+# or the other), the final sigma and sigma.
+SAME_LETTERS = {"\u015f": "\u0219", "\u0163": "\u021b", "\u03c2": "\u03c3"}
+
+
 def fold(character):
     """The letter that the tables count for a character of either case."""
     if character in ("\u0130", "I"):
         return "i"
-    if character == "\u03c2":  # final sigma
-        return "\u03c3"
     lower = character.lower()
-    return lower if len(lower) == 1 else character
+    lower = lower if len(lower) == 1 else character
+    return SAME_LETTERS.get(lower, lower)
 
 
 def script_of(character):
