@@ -234,6 +234,7 @@ enum class Class { letter, foreign_letter, mark, sign, separator, apostrophe, jo
 
 struct Character {
   char32_t c = 0;
+  const char16_t* at = nullptr;
   std::uint16_t traits = kind_space;
   Class what = Class::separator;
 };
@@ -285,31 +286,47 @@ bool is_wordy(Class what) {
   return what == Class::letter || what == Class::mark;
 }
 
+// Quotes come in pairs: a closing quote fits after a word only where one
+// was opened before it, an opening one before a word only where one closes
+// after it. "“" and "‘" close German quotes and open English ones.
 bool is_closing_quote(char32_t c) {
-  return c == 0x201D || c == 0x2019 || c == 0xBB || c == 0x203A;
-}
-
-// The cost of a sign at the edge of a word, or alone. A sign that ends words
-// fits after one ("Brand™", "m²", "H₂O"); a closing quote only where a quote
-// was opened before it; a sign that opens words fits before one.
-std::int32_t sign_cost(const Character& sign, bool letter_before, bool letter_after,
-                       bool quote_open) {
-  if (!letter_before && !letter_after)
-    return lone_sign;
-  const bool ends = (sign.traits & trait_ends_words) != 0 || kind_in(sign.traits) == kind_number;
-  const bool opens = (sign.traits & trait_opens_words) != 0;
-  if (ends && letter_before && !letter_after && (quote_open || !is_closing_quote(sign.c)))
-    return fitting_edge_sign;
-  if (opens && letter_after && !letter_before)
-    return fitting_edge_sign;
-  if (ends || opens)
-    return wrong_edge_sign;
-  return edge_sign;
+  return c == 0x201D || c == 0x2019 || c == 0xBB || c == 0x203A || c == 0x201C || c == 0x2018 ||
+         c == u'"' || c == u'\'';
 }
 
 bool opens_quote(char32_t c) {
   return c == u'"' || c == u'\'' || c == 0x201C || c == 0x201E || c == 0xAB || c == 0x2039 ||
          c == 0x2018 || c == 0x201A;
+}
+
+bool is_paired_quote(char32_t c) {
+  return is_closing_quote(c) || opens_quote(c);
+}
+
+// Where quotes stand in the text: whether one opens before the character in
+// hand, and whether one closes after it.
+struct Quotes {
+  bool open_before = false;
+  const char16_t* last_closing = nullptr;
+};
+
+// The cost of a sign at the edge of a word, or alone. A sign that ends words
+// fits after one ("Brand™", "m²", "H₂O"), a sign that opens words before
+// one, a quote where its pair is.
+std::int32_t sign_cost(const Character& sign, bool letter_before, bool letter_after,
+                       bool closes_after, const Quotes& quotes) {
+  if (!letter_before && !letter_after)
+    return lone_sign;
+  const bool ends = (sign.traits & trait_ends_words) != 0 || kind_in(sign.traits) == kind_number;
+  const bool opens = (sign.traits & trait_opens_words) != 0;
+  const bool paired = is_paired_quote(sign.c);
+  if (ends && letter_before && !letter_after && (!paired || quotes.open_before))
+    return fitting_edge_sign;
+  if (opens && letter_after && !letter_before && (!paired || closes_after))
+    return fitting_edge_sign;
+  if (ends || opens)
+    return wrong_edge_sign;
+  return edge_sign;
 }
 
 // Names are short; a longer word is scored in pieces.
@@ -448,14 +465,20 @@ void read_text(const char16_t* text, Reading* reading) {
   const char16_t* unit = text;
   const char16_t* end = extension_of(text);
   if (unit != end) {
+    c.at = unit;
     unit += take(unit, &c.c);
     c.traits = traits_of(c.c);
     c.what = class_of(c.c, c.traits);
   }
-  bool quote_open = false;
+  Quotes quotes;
+  for (const char16_t* at = text; at != end; ++at) {
+    if (is_closing_quote(*at))
+      quotes.last_closing = at;
+  }
   while (c.c != 0) {
     Character next;
     if (unit != end) {
+      next.at = unit;
       unit += take(unit, &next.c);
       next.traits = traits_of(next.c);
       next.what = class_of(next.c, next.traits);
@@ -473,7 +496,8 @@ void read_text(const char16_t* text, Reading* reading) {
           add_letter(&scorer, number_of(tables, c.c), script_none, c.c);
         } else {
           end_word(&scorer);
-          scorer.shared += sign_cost(c, false, is_wordy(next.what), quote_open);
+          scorer.shared +=
+              sign_cost(c, false, is_wordy(next.what), quotes.last_closing > c.at, quotes);
         }
         break;
       case Class::foreign_letter:
@@ -496,15 +520,16 @@ void read_text(const char16_t* text, Reading* reading) {
           end_word(&scorer);
           // A sign after a figure is the figure's unit: "25°C", "5€", "10%".
           const bool after_figure = last.c >= u'0' && last.c <= u'9';
-          scorer.shared += after_figure
-                               ? lone_sign
-                               : sign_cost(c, is_wordy(last.what), is_wordy(next.what), quote_open);
+          scorer.shared += after_figure ? lone_sign
+                                        : sign_cost(c, is_wordy(last.what), is_wordy(next.what),
+                                                    quotes.last_closing > c.at, quotes);
         }
         break;
       case Class::apostrophe:
         end_word(&scorer);
         if (!is_wordy(last.what) || !is_wordy(next.what))
-          scorer.shared += sign_cost(c, is_wordy(last.what), is_wordy(next.what), quote_open);
+          scorer.shared += sign_cost(c, is_wordy(last.what), is_wordy(next.what),
+                                     quotes.last_closing > c.at, quotes);
         else
           scorer.shared += inner_apostrophe;
         break;
@@ -518,7 +543,7 @@ void read_text(const char16_t* text, Reading* reading) {
         end_word(&scorer);
         break;
     }
-    quote_open = quote_open || opens_quote(c.c);
+    quotes.open_before = quotes.open_before || opens_quote(c.c);
     last = c;
     c = next;
   }

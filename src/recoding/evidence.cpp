@@ -50,6 +50,15 @@ std::int32_t utf8_marks_of(const std::u16string& repair) {
 
 }  // namespace
 
+bool is_beyond_alphabets(int language) {
+  const std::string_view code = language_code(language);
+  return code == "vi" || code == "cy" || code == "af" || code == "fo";
+}
+
+bool keeps_letters_of(const RecodeKind& kind, int name_letters, int repair_letters) {
+  return kind.form != recode_read_as || kind.written == 1258 || repair_letters >= name_letters;
+}
+
 std::int32_t utf8_marks_of_repair(const std::u16string& repair) {
   return utf8_marks_of(repair);
 }
@@ -76,14 +85,20 @@ bool undo_for_candidate(const RecodeKind& kind, const char16_t* name, int name_o
       candidate->marked = false;
       candidate->marks = 0;
       break;
-    case recode_read_as:
+    case recode_read_as: {
       if (!undo_misreading(kind, name, out, repair_capacity) || mixes_scripts(out) ||
-          !is_clean(out) || oddity_of(out) != 0)
+          !is_clean(out))
         return false;
+      const Oddities oddities = oddities_of(out);
+      if (oddities.all > oddities.of_alphabets)
+        return false;
+      candidate->beyond_alphabets = oddities.all > 0;
       candidate->read_as = true;
+      candidate->accents_as_marks = kind.written == 1258;
       candidate->marked = name_oddity > 0;
       candidate->marks = candidate->marked ? read_as_marks : 0;
       break;
+    }
     case recode_raw:
       if (!recode_name(kind, name, out, repair_capacity))
         return false;
@@ -206,7 +221,16 @@ namespace {
 // signs into letters, or letters into others; one that takes letters away
 // reads better only by having fewer of them.
 bool keeps_letters_of_read_as(const RepairCandidate& candidate) {
-  return !candidate.read_as || candidate.marked || !candidate.judged || candidate.keeps_letters;
+  return !candidate.read_as || candidate.marked || !candidate.judged || candidate.keeps_letters ||
+         candidate.accents_as_marks;
+}
+
+// A repair with letters beyond the alphabets reads strongly in a language
+// that the alphabets leave out.
+bool holds_beyond_alphabets(const RepairCandidate& candidate) {
+  return !candidate.beyond_alphabets ||
+         (is_beyond_alphabets(candidate.top[0].language) &&
+          best_evidence(candidate) - candidate.marks >= evidence_beyond_alphabets);
 }
 
 }  // namespace
@@ -224,7 +248,7 @@ bool make_candidate(const RecodeKind& kind, const char16_t* name, const Reading&
 
 bool passes_alone(const RepairCandidate& candidate) {
   const std::int32_t gain = best_evidence(candidate) - candidate.marks;
-  if (!keeps_letters_of_read_as(candidate))
+  if (!keeps_letters_of_read_as(candidate) || !holds_beyond_alphabets(candidate))
     return false;
   switch (candidate.form) {
     case recode_raw:
@@ -275,7 +299,7 @@ bool passes_in_folder(const RepairCandidate& candidate, int language, double sha
   if (evidence + share_odds(share) < evidence_in_folder)
     return false;
   const std::int32_t gain = evidence - candidate.marks;
-  if (!keeps_letters_of_read_as(candidate))
+  if (!keeps_letters_of_read_as(candidate) || !holds_beyond_alphabets(candidate))
     return false;
   if (candidate.marked)
     return candidate.form != recode_read_as || !candidate.judged || gain >= -worse_than_name;

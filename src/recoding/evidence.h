@@ -40,6 +40,18 @@ inline constexpr std::int32_t read_as_marks = 8 * bits;
 // A read-as repair of a name with oddities that reads this much worse than
 // the name is not taken.
 inline constexpr std::int32_t worse_than_name = 12 * bits;
+// A repair whose only oddity is letters that no one language of the
+// character tables' alphabets writes together must read this much better
+// than the name, in a language that those alphabets leave out (Vietnamese
+// writes "đ" beside "ó"), which the language tables know.
+inline constexpr std::int32_t evidence_beyond_alphabets = 14 * bits;
+bool is_beyond_alphabets(int language);
+
+// Whether a read-as repair keeps at least the name's letters, unless its
+// written page writes accents as marks of their own (CP1258), which the
+// repair composes with their letters.
+bool keeps_letters_of(const RecodeKind& kind, int name_letters, int repair_letters);
+
 // A word of fewer letters says too little about its language: the longest
 // word that a repair changes must have at least this many.
 inline constexpr int least_letters = 3;
@@ -62,6 +74,10 @@ struct RepairCandidate {
   std::u16string first_layer;
   bool marked;
   bool read_as = false;
+  // The repair's only oddity is letters beyond the alphabets.
+  bool beyond_alphabets = false;
+  // The written page writes accents as marks of their own (CP1258).
+  bool accents_as_marks = false;
   // The kind's form (recode_utf8_as, ...).
   std::int32_t form = 0;
   // What the marks are worth (0 when the name shows none), and the name's

@@ -78,6 +78,9 @@ struct Scan {
   Seen last;
   std::uint64_t languages = ~std::uint64_t(0);
   int score = 0;
+  // The oddities of letters that no one language of the alphabets writes
+  // together, counted in score too.
+  int alphabet_score = 0;
 };
 
 void score_letter_pair(Scan* scan, const Seen& c) {
@@ -150,6 +153,7 @@ void score_languages(Scan* scan, const Seen& c) {
     return;
   if ((scan->languages & languages) == 0) {
     scan->score += 1;
+    scan->alphabet_score += 1;
     scan->languages = languages;
     return;
   }
@@ -172,20 +176,24 @@ void score_character(Scan* scan, const Seen& c) {
 }  // namespace
 
 int oddity_of(const char16_t* text, bool skip_escapes) {
+  return oddities_of(text, skip_escapes).all;
+}
+
+Oddities oddities_of(const char16_t* text, bool skip_escapes) {
   Scan scan;
   for (const char16_t* unit = text; *unit != 0;) {
     Seen c;
     unit += take(unit, &c.c);
     c.traits = is_surrogate(c.c) ? kind_bad : traits_of(c.c);
     if (skip_escapes && is_escape(c.c)) {
-      scan = Scan{Seen{}, Seen{}, ~std::uint64_t(0), scan.score};
+      scan = Scan{Seen{}, Seen{}, ~std::uint64_t(0), scan.score, scan.alphabet_score};
       continue;
     }
     score_character(&scan, c);
     scan.before_last = scan.last;
     scan.last = c;
   }
-  return scan.score;
+  return {scan.score, scan.alphabet_score};
 }
 
 std::uint64_t alphabets_of_text(const char16_t* text) {

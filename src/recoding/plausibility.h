@@ -12,6 +12,15 @@
 // count as nothing and end a word.
 int oddity_of(const char16_t* text, bool skip_escapes = false);
 
+// The oddity, and the part of it that letters make which no one language of
+// the alphabets writes together: a language that the alphabets leave out
+// (Vietnamese) may, and the language tables can tell.
+struct Oddities {
+  int all;
+  int of_alphabets;
+};
+Oddities oddities_of(const char16_t* text, bool skip_escapes = false);
+
 bool is_clean(const char16_t* text);
 
 // Whether two adjacent letters of the text are of two scripts of words, one

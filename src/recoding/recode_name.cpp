@@ -302,8 +302,11 @@ int undo_into(const RecodeKind& kind, const char16_t* name, char16_t* out, int r
 // read-as repair must come out with no oddity, and either take the name's
 // oddities away without reading much worse than the name, or read as a
 // language clearly better than the name does.
-bool is_plausible_read_as(const char16_t* name, const char16_t* out) {
-  if (!is_clean(out) || oddity_of(out) != 0)
+bool is_plausible_read_as(const RecodeKind& kind, const char16_t* name, const char16_t* out) {
+  if (!is_clean(out))
+    return false;
+  const Oddities oddities = oddities_of(out);
+  if (oddities.all > oddities.of_alphabets)
     return false;
   Reading before;
   Reading after;
@@ -312,10 +315,13 @@ bool is_plausible_read_as(const char16_t* name, const char16_t* out) {
   const std::int32_t gain = best_cost(before) - best_cost(after);
   // The tables cannot tell how well a repair in Han or Hangul reads.
   const bool judged = after.foreign == 0;
+  if (oddities.all > 0 &&
+      !(judged && is_beyond_alphabets(after.best) && gain >= evidence_beyond_alphabets))
+    return false;
   if (oddity_of(name) > 0)
     return !judged || gain >= -worse_than_name;
   return judged && changed_word_letters(name, out) >= least_letters &&
-         after.letters >= before.letters && gain >= evidence_alone;
+         keeps_letters_of(kind, before.letters, after.letters) && gain >= evidence_alone;
 }
 
 bool recode_layers(const RecodeKind& kind, const char16_t* name, char16_t* out, int capacity,
@@ -323,7 +329,7 @@ bool recode_layers(const RecodeKind& kind, const char16_t* name, char16_t* out, 
   if (!undo_misreading(kind, name, out, capacity))
     return false;
   if (kind.form == recode_read_as)
-    return is_plausible_read_as(name, out);
+    return is_plausible_read_as(kind, name, out);
   if (is_plausible_repair(name, out, kind.form == recode_raw))
     return true;
   if (kind.form != recode_utf8_as || layer + 1 >= layer_limit)
