@@ -140,13 +140,16 @@ class Auto(Tree):
         self.make("d/cafÃ©", "d/Ïðèâåò")
         self.assertEqual(self.run_tool("fix", "-recode=utf8-as-cp1252", "-log=one.jsonl",
                                        "d").status, 0)
-        with open(self.path("one.jsonl"), encoding="utf-8") as journal:
-            self.assertEqual(journal.read().split("\n")[1],
-                             '{"old":"d/cafÃ©","new":"d/café","recode":"utf8-as-cp1252"}')
+        self.assertEqual(self.journal_renames("one.jsonl"),
+                         [("d/cafÃ©", "d/café", "utf8-as-cp1252")])
         self.assertEqual(self.run_tool("fix", "-recode=auto", "-log=two.jsonl", "d").status, 0)
-        with open(self.path("two.jsonl"), encoding="utf-8") as journal:
-            self.assertEqual(journal.read().split("\n")[1],
-                             '{"old":"d/Ïðèâåò","new":"d/Привет","recode":"cp1251-read-as-cp1252"}')
+        self.assertEqual(self.journal_renames("two.jsonl"),
+                         [("d/Ïðèâåò", "d/Привет", "cp1251-read-as-cp1252")])
+
+    def journal_renames(self, journal):
+        with open(self.path(journal), encoding="utf-8") as lines:
+            records = [json.loads(line) for line in lines.read().splitlines()[1:]]
+        return [(record["old"], record["new"], record.get("recode")) for record in records]
 
     def test_correct_names_stay(self):
         names = ["Kraków", "Łódź", "Ελλάδα", "Київ", "İstanbul", "Ærø", "Dvořák", "São Paulo",
