@@ -124,6 +124,25 @@ class Auto(Tree):
                                                           "Zürich – Привет.txt", "Señor Dvořák",
                                                           "café und über"]))
 
+    def test_folders_of_kinds_that_share_the_bytes_of_other_pages(self):
+        # A name broken twice by utf8-as-cp1250 holds the same bytes in
+        # CP1252, where it undoes once only; UTF-8 read as CP932 shows a
+        # lead byte and the ASCII byte after it as one character ("ネ").
+        cases = {"twice": ("cp1250", 2, ["Bolivië", "Armenië-somertyd", "piñata", "môre 2000"]),
+                 "cp932": ("cp932", 1, ["Bălţi 2019", "Boşluq.png", "burulğan.docx", "təkər"])}
+        for folder, (page, times, names) in cases.items():
+            broken = {}
+            for name in names:
+                text = name
+                for _ in range(times):
+                    text = text.encode("utf-8").decode(page)
+                broken[text] = name
+            self.make(*[f"{folder}/{n}" for n in broken])
+            result = self.run_tool("fix", "-recode=auto", folder)
+            self.assertEqual(result.status, 0, result.err)
+            self.assertEqual(sorted(os.listdir(self.path(folder))),
+                             sorted(os.fsencode(n) for n in names), folder)
+
     def test_a_name_that_two_kinds_repair_equally_well_is_left_alone(self):
         # "slovinské" and "slovinský" are both Czech.
         self.make("d/slovinsk├й tolary")

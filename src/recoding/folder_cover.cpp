@@ -14,6 +14,7 @@
 #include "recoding/evidence.h"
 #include "recoding/folder_evidence.h"
 #include "recoding/plausibility.h"
+#include "recoding/recode_name.h"
 
 namespace {
 
@@ -163,17 +164,19 @@ const PageBytes& bytes_in(std::int32_t page, NameBytes* name) {
   return name->pages.back();
 }
 
-// Whether the bytes are lead bytes each followed by as many continuation
-// bytes as it calls for: those of a name's units beyond ASCII must be, for
-// the name to undo into UTF-8.
+// Whether the bytes are ASCII or lead bytes each followed by as many
+// continuation bytes as it calls for: those of a name's units beyond ASCII
+// must be, for the name to undo into UTF-8. (A double-byte page shows a
+// lead byte and an ASCII byte after it as one character: "ネ" is 83 6C.)
 bool is_utf8_shaped(const unsigned char* bytes, int length) {
   for (int i = 0; i < length;) {
     const unsigned char lead = bytes[i];
-    const int extra = lead >= 0xC2 && lead <= 0xDF   ? 1
+    const int extra = lead < 0x80                    ? 0
+                      : lead >= 0xC2 && lead <= 0xDF ? 1
                       : lead >= 0xE0 && lead <= 0xEF ? 2
                       : lead >= 0xF0 && lead <= 0xF4 ? 3
                                                      : -1;
-    if (extra < 0 || i + extra >= length)
+    if (extra < 0 || (extra > 0 && i + extra >= length))
       return false;
     for (int k = 1; k <= extra; ++k) {
       if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF)
@@ -247,6 +250,16 @@ std::size_t same_bytes_as(const RecodeKind& kind, NameBytes& name) {
   return no_page;
 }
 
+// Whether the kind undoes the first layer of a repair once more: the same
+// bytes undo into the same first layer in each page, but a name broken
+// twice reads its second layer in its own page ("BoliviÄ‚Â«" is "Bolivië"
+// by utf8-as-cp1250 twice, "BoliviĂ«" by utf8-as-cp1252 once).
+bool undoes_again(const RecodeKind& kind, const std::u16string& first_layer) {
+  char16_t next[repair_capacity];
+  return is_touched(first_layer.c_str()) &&
+         recode_name(kind, first_layer.c_str(), next, repair_capacity);
+}
+
 void add_candidates(const char16_t* name, int index, Weighing* weighing) {
   ReadLanguages name_reading;
   bool name_read = false;
@@ -270,7 +283,10 @@ void add_candidates(const char16_t* name, int index, Weighing* weighing) {
     const auto alike =
         std::find_if(undone_bytes.begin(), undone_bytes.end(),
                      [&](const std::pair<std::size_t, int>& done) { return done.first == page; });
-    if (page != no_page && alike != undone_bytes.end()) {
+    if (page != no_page && alike != undone_bytes.end() &&
+        (alike->second < 0 ||
+         !undoes_again(recode_kind,
+                       weighing->candidates[std::size_t(alike->second)].first_layer))) {
       if (alike->second < 0)
         continue;
       candidate = weighing->candidates[std::size_t(alike->second)];
