@@ -174,7 +174,7 @@ void back_off(const Model& tables, std::uint32_t backoff_key, std::uint32_t key,
 
 // The cost of a word of letter numbers, its ends included, under every
 // language.
-void score_word(const std::uint16_t* letters, int count, std::int32_t* totals) {
+void score_word_anew(const std::uint16_t* letters, int count, std::int32_t* totals) {
   const Model& tables = model();
   std::fill(totals, totals + table_languages, 0);
   std::uint16_t before_last = boundary;
@@ -198,6 +198,45 @@ void score_word(const std::uint16_t* letters, int count, std::int32_t* totals) {
     before_last = last;
     last = c;
   }
+}
+
+// The words read last, by where their letters hash to: the repairs of one
+// name share most of its words, and the names of one folder many.
+constexpr int remembered_words = 512;
+constexpr int remembered_length = 24;
+
+struct RememberedWord {
+  int length = -1;
+  std::uint16_t letters[remembered_length];
+  std::int32_t costs[table_languages];
+};
+
+struct WordMemory {
+  RememberedWord words[remembered_words];
+};
+
+RememberedWord& remembered_slot(const std::uint16_t* letters, int count) {
+  thread_local std::unique_ptr<WordMemory> memory;
+  if (memory == nullptr)
+    memory = std::make_unique<WordMemory>();
+  std::uint32_t hash = 2166136261u;
+  for (int i = 0; i < count; ++i)
+    hash = (hash ^ letters[i]) * 16777619u;
+  return memory->words[hash % remembered_words];
+}
+
+void score_word(const std::uint16_t* letters, int count, std::int32_t* totals) {
+  if (count > remembered_length) {
+    score_word_anew(letters, count, totals);
+    return;
+  }
+  RememberedWord& slot = remembered_slot(letters, count);
+  if (slot.length != count || !std::equal(letters, letters + count, slot.letters)) {
+    score_word_anew(letters, count, slot.costs);
+    slot.length = count;
+    std::copy(letters, letters + count, slot.letters);
+  }
+  std::copy(slot.costs, slot.costs + table_languages, totals);
 }
 
 // The scripts of the tables, each with the languages' costs of the words of

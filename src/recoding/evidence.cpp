@@ -116,14 +116,21 @@ bool undo_for_candidate(const RecodeKind& kind, const char16_t* name, int name_o
 namespace {
 
 void cheapest_languages(const Reading& reading, TopLanguage* top) {
-  int order[language_capacity];
+  // The cheapest, by cost and then by number, kept in order as each
+  // language is looked at.
   const int count = language_count();
-  for (int i = 0; i < count; ++i)
-    order[i] = i;
   const int kept = std::min(count, top_language_count);
-  std::partial_sort(order, order + kept, order + count, [&](int a, int b) {
-    return reading.cost[a] < reading.cost[b] || (reading.cost[a] == reading.cost[b] && a < b);
-  });
+  int order[top_language_count];
+  int held = 0;
+  for (int language = 0; language < count; ++language) {
+    const std::int32_t cost = reading.cost[language];
+    if (held == kept && cost >= reading.cost[order[held - 1]])
+      continue;
+    int at = held < kept ? held++ : held - 1;
+    for (; at > 0 && reading.cost[order[at - 1]] > cost; --at)
+      order[at] = order[at - 1];
+    order[at] = language;
+  }
   for (int i = 0; i < top_language_count; ++i) {
     const int language = order[std::min(i, kept - 1)];
     const std::int32_t cost = std::clamp(reading.cost[language], 0, 0xFFFF);
