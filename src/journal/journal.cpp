@@ -116,9 +116,8 @@ bool journal_before_rename(const char16_t* old_path, const char16_t* new_path,
   const bool identified = lasting_entry_identity(old_path, &identity);
   char line[journal_line_capacity];
   if (!journal.slashes_differ)
-    return write_line(line, format_rename_line(old_path, new_path,
-                                               identified ? &identity : nullptr, line,
-                                               recode_kind));
+    return write_line(line, format_rename_line(old_path, new_path, identified ? &identity : nullptr,
+                                               line, recode_kind));
   return write_line(
       line, format_rename_line(with_slashes(old_path).c_str(), with_slashes(new_path).c_str(),
                                identified ? &identity : nullptr, line, recode_kind));
@@ -141,9 +140,9 @@ bool journal_planned_rename(const char16_t* directory, const char16_t* name,
   if (!join_path(directory, name, old_path) || !join_path(directory, new_name, new_path))
     return true;
   char line[journal_line_capacity];
-  return write_line(line,
-                    format_rename_line(with_slashes(old_path).c_str(),
-                                       with_slashes(new_path).c_str(), nullptr, line, recode_kind));
+  return write_line(
+      line, format_rename_line(with_slashes(old_path).c_str(), with_slashes(new_path).c_str(),
+                               nullptr, line, recode_kind));
 }
 
 bool close_journal() {
