@@ -49,19 +49,19 @@ class Lists(Tree):
     def test_every_switch_of_list_is_one_that_its_command_takes(self):
         self.make("d/a")
         values = {"-ccp=CODE": "-ccp=850", "-width=COL": "-width=90", "-map=MAPF": "-map=m",
-                  "-recode=KIND": "-recode=utf8-as-cp1252", "-log=FILE": "-log=run.jsonl"}
+                  "-recode=KIND": "-recode=utf8-as-cp1252", "-log=FILE": "-log=run.jsonl",
+                  "-j": "-j 2"}
         commands = {line.split()[0]: line.split()[1:] for line in self.listing()["Commands"]}
         self.assertEqual(list(commands), ["show", "fix", "detect", "undo", "help", "version",
                                           "about"])
         for command in ("show", "fix", "detect"):
             for switch in commands[command]:
                 with self.subTest(command=command, switch=switch):
-                    given = values.get(switch, switch)
-                    if command == "fix" and given.startswith("-recode"):
-                        arguments = ("fix", "-d", given, "d")
+                    given = values.get(switch, switch).split(" ")
+                    if command == "fix":
+                        arguments = ("fix", "-d", *given, "d")
                     else:
-                        arguments = (command, "-d", given, "d") if command == "fix" else (
-                            command, given, "d")
+                        arguments = (command, *given, "d")
                     result = self.run_tool(*arguments)
                     self.assertNotIn(b"does not use", result.err)
                     self.assertNotIn(b"unknown switch", result.err)
@@ -157,6 +157,7 @@ class SwitchesACommandDoesNotUse(Tree):
             (("detect", "-k", "d"), '"-k" (fix does)'),
             (("detect", "-v", "-map=map.txt", "d"), '"-map=map.txt" (fix does)'),
             (("detect", "-r", "-d", "d"), '"-d" (fix and undo do)'),
+            (("show", "-j", "2", "d"), '"-j" (fix and detect do)'),
         ]
         for arguments, named in cases:
             with self.subTest(arguments=arguments):

@@ -213,6 +213,7 @@ constexpr SwitchUse uses_of_switches[] = {
     {"-log=", "-log=FILE", for_fix, 0},
     {"-progress", "-progress", for_show | for_fix | for_detect, 0},
     {"-progress=off", "-progress=off", for_show | for_fix | for_detect, 0},
+    {"-j", "-j", for_fix | for_detect, 0},
 };
 
 unsigned command_bit(const char* word) {

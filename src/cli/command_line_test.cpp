@@ -309,7 +309,8 @@ TEST(ScanArguments, EverySwitchOfTheUseTableIsOneThatTheScanTakes) {
     std::string argument = uses[i].name;
     if (argument.back() == '=')
       argument += argument == "-recode=" ? "utf8-as-cp1252" : "1";
-    const Scan result = scan({"fix", argument});
+    // -j takes its number as the next argument.
+    const Scan result = argument == "-j" ? scan({"fix", argument, "2"}) : scan({"fix", argument});
     EXPECT_EQ(result.result.outcome, ScanOutcome::run) << argument;
     EXPECT_NE(uses[i].uses, 0u) << argument;
   }
