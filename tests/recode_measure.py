@@ -49,8 +49,17 @@ class Figures:
 
 
 def run(command, *arguments, cwd):
-    return subprocess.run(command + [os.fsencode(a) for a in arguments], cwd=cwd,
-                          stdin=subprocess.DEVNULL, capture_output=True, timeout=600)
+    def once():
+        return subprocess.run(command + [os.fsencode(a) for a in arguments], cwd=cwd,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=600)
+    completed = once()
+    # On a loaded machine Wine now and then fails to start a program and ends
+    # with status 1 and nothing printed, which fix -d and detect never do: such
+    # a run is made once more.
+    if (completed.returncode != 0 and not completed.stdout + completed.stderr
+            and os.path.basename(command[0]).startswith("wine")):
+        completed = once()
+    return completed
 
 
 def usable(cases, windows):
