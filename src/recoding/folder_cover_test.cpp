@@ -89,7 +89,7 @@ void expect_repaired(const BrokenFolder& folder) {
   const Repairs repairs = repairs_of(cover_of(broken));
   for (std::size_t i = 0; i < broken.size(); ++i) {
     const auto found = repairs.find(broken[i]);
-    ASSERT_NE(found, repairs.end()) << fake_utf8(broken[i]) << " is not repaired";
+    ASSERT_TRUE(found != repairs.end()) << fake_utf8(broken[i]) << " is not repaired";
     EXPECT_EQ(fake_utf8(found->second.first), fake_utf8(folder.names[i]));
     EXPECT_EQ(found->second.second, folder.kind) << fake_utf8(folder.names[i]);
   }
@@ -168,7 +168,7 @@ TEST(FolderCover, EachKindOfAMixedFolderTakesItsOwnNames) {
   EXPECT_EQ(repairs.size(), std::size(names));
   for (const Name& name : names) {
     const auto found = repairs.find(name.broken);
-    ASSERT_NE(found, repairs.end()) << fake_utf8(name.broken) << " is not repaired";
+    ASSERT_TRUE(found != repairs.end()) << fake_utf8(name.broken) << " is not repaired";
     EXPECT_EQ(fake_utf8(found->second.first), fake_utf8(name.repaired));
     EXPECT_EQ(found->second.second, name.kind) << fake_utf8(name.repaired);
   }
@@ -198,7 +198,7 @@ TEST(FolderCover, CorrectNamesOfOtherLanguagesBesideBrokenOnesStay) {
   const Repairs repairs = repairs_of(cover);
   for (const std::u16string& name : czech) {
     const auto found = repairs.find(written_and_read(name, 1250, 1252));
-    ASSERT_NE(found, repairs.end()) << fake_utf8(name) << " is not repaired";
+    ASSERT_TRUE(found != repairs.end()) << fake_utf8(name) << " is not repaired";
     EXPECT_EQ(fake_utf8(found->second.first), fake_utf8(name));
     EXPECT_EQ(found->second.second, "cp1250-read-as-cp1252");
   }
