@@ -10,6 +10,9 @@ this is committed: each source is read where the machine holds it.
             iso-codes catalogs, whose names of countries and languages CLDR
             holds too), made into names: phrases of one to four words, some
             with a number or an extension
+  manpages  held out: the translated manual pages installed on the machine
+            (/usr/share/man/LANG/man*/*), their running text without the
+            formatter's requests and escapes, made into names the same way
 
 A text becomes names by losing its format directives, markup and keyboard
 accelerators and by splitting at the punctuation that ends a phrase; a phrase
@@ -20,6 +23,7 @@ language, picked by a hash of the name so that every run picks the same.
 
 import gettext
 import glob
+import gzip
 import os
 import re
 import sys
@@ -35,6 +39,7 @@ import recode_names  # noqa: E402
 
 CLDR = "/usr/share/unicode/cldr"
 LOCALE = "/usr/share/locale"
+MAN = "/usr/share/man"
 
 # The model's languages and the folders of /usr/share/locale that hold them.
 CATALOG_FOLDERS = {"no": ["nb", "no"], "sr_Latn": ["sr@latin", "sr@Latn"], "sr": ["sr"]}
@@ -118,6 +123,39 @@ def catalog_texts(language):
                     yield text
 
 
+MAN_FOLDERS = {"no": ["nb", "no"], "pt": ["pt", "pt_BR"], "sr_Latn": []}
+
+# Font changes, named characters and strings, and the other escapes of the
+# formatter, which no running text holds.
+ROFF_ESCAPE = re.compile(r"\\(f(\[[^]]*\]|\(..|.)|\(..|\[[^]]*\]|\*(\(..|\[[^]]*\]|.)|[-e&|^ 0c%~])")
+# Requests whose arguments are running text: headings and font macros.
+ROFF_TEXT_REQUEST = re.compile(r"^\.(SH|SS|B|I|BR|RB|BI|IB|IR|RI|SM|SB)\s+")
+
+
+def manpage_lines(path):
+    opener = gzip.open if path.endswith(".gz") else open
+    try:
+        with opener(path, "rb") as file:
+            text = file.read().decode("utf-8")
+    except (OSError, UnicodeDecodeError, EOFError):
+        return
+    for line in text.splitlines():
+        text_request = ROFF_TEXT_REQUEST.match(line)
+        if text_request:
+            line = line[text_request.end():].replace('"', " ")
+        elif line.startswith((".", "'")):
+            continue
+        yield ROFF_ESCAPE.sub(" ", line)
+
+
+def manpage_names(language, cap):
+    folders = MAN_FOLDERS.get(language, [language])
+    paths = sorted(p for folder in folders
+                   for p in glob.glob(os.path.join(MAN, folder, "man*", "*")))
+    return pick((dressed(p) for path in paths for line in manpage_lines(path)
+                 for p in phrases(line)), cap)
+
+
 def catalog_names(language, cap):
     return pick((dressed(p) for t in catalog_texts(language) for p in phrases(t)), cap)
 
@@ -129,7 +167,9 @@ def project_names():
 
 
 def available():
-    return os.path.exists(os.path.join(CLDR, "common", "main")), os.path.isdir(LOCALE)
+    """{source: whether the machine holds it}."""
+    return {"cldr": os.path.exists(os.path.join(CLDR, "common", "main")), "project": True,
+            "catalogs": os.path.isdir(LOCALE), "manpages": os.path.isdir(MAN)}
 
 
 def names_by_language(source, languages, cap):
@@ -139,7 +179,7 @@ def names_by_language(source, languages, cap):
         for language, name in project_names():
             found.setdefault(language, []).append(name)
         return found
-    make = cldr_names if source == "cldr" else catalog_names
+    make = {"cldr": cldr_names, "catalogs": catalog_names, "manpages": manpage_names}[source]
     found = {}
     for language in languages:
         names = make(language, cap)
