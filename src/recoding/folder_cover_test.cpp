@@ -112,6 +112,14 @@ TEST(FolderCover, NamesBrokenTwiceAreUndoneTwiceInTheirOwnPage) {
     SCOPED_TRACE(fake_utf8(folder.names[0]));
     expect_repaired(folder);
   }
+  // Beside names that CP1252 misread once, which take CP1252 first, the name
+  // broken twice in CP1250 keeps its own page.
+  const std::u16string twice = utf8_read_in(u"Zoë tuin", 1250, 2);
+  const Repairs repairs = repairs_of(
+      cover_of({utf8_read_in(u"Führung", 1252), utf8_read_in(u"crêpe rôti", 1252), twice}));
+  ASSERT_EQ(repairs.size(), 3u);
+  EXPECT_EQ(fake_utf8(repairs.at(twice).first), "Zoë tuin");
+  EXPECT_EQ(repairs.at(twice).second, "utf8-as-cp1250");
 }
 
 TEST(FolderCover, AsciiBytesWithinADoubleBytePagesCharactersAreUtf8) {
