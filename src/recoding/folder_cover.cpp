@@ -119,6 +119,7 @@ struct PageBytes {
 };
 
 struct NameBytes {
+  const char16_t* text = nullptr;
   char16_t units[checked_units];
   int count = 0;
   bool too_long = false;
@@ -126,6 +127,7 @@ struct NameBytes {
 };
 
 void collect_units(const char16_t* name, NameBytes* bytes) {
+  bytes->text = name;
   bytes->count = 0;
   bytes->too_long = false;
   bytes->pages.clear();
@@ -187,6 +189,36 @@ bool is_utf8_shaped(const unsigned char* bytes, int length) {
   return true;
 }
 
+// Whether every unit of the name beyond ASCII stands for a byte that is not
+// UTF-8 (Linux keeps such bytes as they were): no character of the name was
+// ever read in a code page, so only a raw kind explains it. A page's
+// undefined byte kept raw shows among the characters that were read.
+bool is_only_raw_bytes(const NameBytes& name) {
+  return name.count > 0 && std::all_of(name.units, name.units + name.count, [](char16_t unit) {
+           return unit >= 0xDC80 && unit <= 0xDCFF;
+         });
+}
+
+// Whether the name's bytes in the page it was read in are UTF-8 beyond
+// ASCII that undoes into a plausible name: then UTF-8 read in that page
+// explains the name, and no read-as kind from another page is tried on it.
+// Text in a legacy page hardly ever makes valid UTF-8 by chance, and a
+// read-as repair of it is itself UTF-8 misread ("Ã¨" would become "√®",
+// UTF-8 "è" read as MacRoman).
+bool is_utf8_read_in(std::int32_t read_page, const NameBytes* name, const PageBytes& bytes) {
+  if (is_double_byte(read_page) ||
+      std::none_of(bytes.bytes, bytes.bytes + bytes.length,
+                   [](unsigned char byte) { return byte >= 0x80; }) ||
+      !is_utf8_shaped(bytes.bytes, bytes.length))
+    return false;
+  RecodeKind utf8_as;
+  utf8_as.form = recode_utf8_as;
+  utf8_as.written = recode_utf8_page;
+  utf8_as.read = read_page;
+  char16_t repair[repair_capacity];
+  return recode_name(utf8_as, name->text, repair, repair_capacity);
+}
+
 // Whether undoing the kind could change the name, told cheaply from its
 // bytes in the page it was read in: a utf8-as name's bytes beyond ASCII
 // must be UTF-8, a read-as one must hold a byte that the written page reads
@@ -194,11 +226,15 @@ bool is_utf8_shaped(const unsigned char* bytes, int length) {
 bool may_change(const RecodeKind& kind, NameBytes* name) {
   if ((kind.form != recode_utf8_as && kind.form != recode_read_as) || name->too_long)
     return true;
+  if (is_only_raw_bytes(*name))
+    return false;
   const PageBytes& bytes = bytes_in(kind.read, name);
   if (bytes.count != ReadingCount::one)
     return bytes.count == ReadingCount::several;
   if (kind.form == recode_utf8_as)
     return bytes.length > 0 && is_utf8_shaped(bytes.bytes, bytes.length);
+  if (is_utf8_read_in(kind.read, name, bytes))
+    return false;
   const CodePageTable& read = code_page_table(kind.read);
   const CodePageTable& written = code_page_table(kind.written);
   for (int i = 0; i < bytes.length; ++i) {

@@ -252,3 +252,32 @@ TEST(FolderCover, FindCoverRepairFindsExactlyTheRepairedNames) {
 }
 
 }  // namespace
+
+TEST(FolderCover, NoReadAsKindTakesANameThatUtf8OrRawBytesExplain) {
+  // "è" in UTF-8 read as CP1252 is "Ã¨", whose bytes C3 A8 MacRoman reads as
+  // "√®": a read-as repair would turn a name misread once into one misread
+  // in another page. Alone or in a folder, UTF-8 read as CP1252 repairs it.
+  const std::vector<std::vector<std::u16string>> folders = {
+      {u"Ã¨ un server"},
+      {u"Tor non Ã¨", u"Ã¨ un server"},
+      {u"Ã¢ dod", u"Ã© ac Ã¢"},
+  };
+  for (const std::vector<std::u16string>& folder : folders) {
+    const Repairs repairs = repairs_of(cover_of(folder));
+    for (const std::u16string& name : folder) {
+      SCOPED_TRACE(fake_utf8(name));
+      const auto found = repairs.find(name);
+      ASSERT_TRUE(found != repairs.end());
+      EXPECT_EQ(found->second.second, "utf8-as-cp1252") << fake_utf8(found->second.first);
+    }
+  }
+  // A name whose every unit beyond ASCII is a byte that is not UTF-8 was
+  // never read in a page: only a raw kind may take it, not a read-as kind
+  // that takes the byte for a display of one that a page leaves undefined
+  // (0x8A: "è" in CP437, undefined in CP1253, "Λ" in CP737).
+  const std::u16string raw = u"\xDC8A il nome";
+  const Repairs repairs = repairs_of(cover_of({raw}));
+  const auto found = repairs.find(raw);
+  ASSERT_TRUE(found != repairs.end());
+  EXPECT_EQ(found->second.second.rfind("raw-", 0), 0u) << found->second.second;
+}
