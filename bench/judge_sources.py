@@ -17,8 +17,10 @@ this is committed: each source is read where the machine holds it.
 A text becomes names by losing its format directives, markup and keyboard
 accelerators and by splitting at the punctuation that ends a phrase; a phrase
 of up to four words is a name, a longer one gives its words two or three at a
-time. Only names with a letter beyond ASCII are kept, at most `cap` a
-language, picked by a hash of the name so that every run picks the same.
+time. Only names with a letter beyond ASCII are kept, and none that is itself
+UTF-8 misread as CP1252 or Latin-1 (some catalogs and manual pages hold such
+text), at most `cap` a language, picked by a hash of the name so that every
+run picks the same.
 """
 
 import gettext
@@ -90,10 +92,25 @@ def dressed(name):
     return name
 
 
+def is_misread_utf8(name):
+    """Whether the text is itself UTF-8 read as CP1252 or Latin-1
+    ("versiÃ³n"), as some translations hold: such a text is no correct name,
+    and repairing it is no false positive."""
+    for page in ("cp1252", "latin-1"):
+        try:
+            decoded = name.encode(page).decode("utf-8")
+        except UnicodeError:
+            continue
+        if decoded != name:
+            return True
+    return False
+
+
 def usable(name):
     return (3 <= len(name) <= 60 and not set(name) & NOT_IN_NAMES and
             all(unicodedata.category(c)[0] != "C" for c in name) and
-            name[-1] not in " ." and name[0] != " " and has_letter_beyond_ascii(name))
+            name[-1] not in " ." and name[0] != " " and has_letter_beyond_ascii(name) and
+            not is_misread_utf8(name))
 
 
 def pick(names, cap):
