@@ -189,11 +189,11 @@ class Detect(Tree):
         out = result.out.decode()
         self.assertTrue(out.startswith(
             "Looked at 7 names in 2 directories; 5 hold characters beyond ASCII.\n\n"
-            "Kinds that repair names, best first:\n utf8-as-cp1252, "), out)
-        self.assertIn(": 3 names\n", out)
+            "Names to repair, by the kind that repairs them:\n utf8-as-cp1252 (or "), out)
+        self.assertIn("): 3 names\n", out)
         for old, new in (("cafÃ©", "café"), ("MÃ¼nchen", "München"), ("Ã…ngstrÃ¶m", "Ångström")):
             self.assertIn(f'\n   "{old}" -> "{new}"\n', out)
-        self.assertIn("\nTo repair them with the best kind, check a dry run, then run it without "
+        self.assertIn("\nTo repair them with that kind, check a dry run, then run it without "
                       "-d:\n glyphmend fix -r -d -recode=utf8-as-cp1252 'photos'\n", out)
         self.assertIn('\nNames that look broken but that no kind repairs: 1\n'
                       ' "photos/x/caf\ufffd"\n', out)

@@ -8,6 +8,7 @@
 #include "detect/detect.h"
 #include "journal/journal.h"
 #include "journal/undo.h"
+#include "mapping/composition.h"
 #include "mapping/mappings.h"
 #include "mapping/rule_index.h"
 #include "platform/platform.h"
@@ -88,6 +89,9 @@ int run_fix(const ArgumentTexts& texts) {
   bool map_unreadable = false;
   if (settings.recode_form != recode_none) {
     print_recoding_kind();
+    // -recode=auto composes decomposed names too.
+    if (settings.recode_form == recode_auto)
+      load_composition();
   } else {
     const std::int32_t rule_count = read_map_file(texts.map_path, &map_unreadable);
     build_rule_index(unit_mappings, pair_mappings);

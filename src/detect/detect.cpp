@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,28 +10,24 @@
 #include "console/console_text.h"
 #include "console/paths.h"
 #include "console/wide_text.h"
+#include "mapping/composition.h"
 #include "platform/platform.h"
-#include "recoding/char_classes.h"
-#include "recoding/plausibility.h"
-#include "recoding/recode_name.h"
+#include "recoding/folder_cover.h"
 #include "run/settings.h"
 #include "walk/name_walk.h"
-#include "walk/new_name.h"
 
 namespace {
 
 constexpr int examples_per_kind = 3;
 constexpr int paths_listed = 10;
 
-struct KindTally {
-  RecodeKind kind;
-  int repaired = 0;
-  // How much less odd its repairs are than the names were, in all.
-  long improvement = 0;
-  // For each language, how many repairs its alphabet can write.
-  int written_by[64] = {};
-  // Of every repair in walk order, so that kinds with the same repairs match.
-  std::uint64_t fingerprint = 0xCBF29CE484222325ull;
+// The names that one kind repairs, over every folder whose cover chose it.
+struct KindGroup {
+  int kind = -1;
+  int names = 0;
+  double support = 0;
+  // The kinds that repair every one of its names as well, in every folder.
+  std::vector<int> alternatives;
   std::vector<std::u16string> old_names;
   std::vector<std::u16string> new_names;
 };
@@ -42,20 +37,22 @@ struct PathList {
   std::vector<std::u16string> paths;
 };
 
+struct AmbiguousPath {
+  std::u16string path;
+  std::vector<int> kinds;
+  std::vector<std::u16string> repairs;
+};
+
 struct Detection {
-  std::vector<KindTally> kinds;
+  std::vector<KindGroup> groups;
   int names = 0;
   int directories = 0;
   int beyond_ascii = 0;
+  int ambiguous_count = 0;
+  std::vector<AmbiguousPath> ambiguous;
   PathList unrepaired;
   PathList decomposed;
 };
-
-std::uint64_t fold(std::uint64_t hash, const char16_t* text) {
-  for (; *text != 0; ++text)
-    hash = (hash ^ *text) * 0x100000001B3ull;
-  return (hash ^ 0xFFFF) * 0x100000001B3ull;
-}
 
 bool is_ascii(const char16_t* name) {
   for (; *name != 0; ++name) {
@@ -75,63 +72,101 @@ bool looks_broken(const char16_t* name) {
   return false;
 }
 
-bool is_decomposed(const char16_t* name) {
-  for (int i = 0; name[i] != 0 && name[i + 1] != 0; ++i) {
-    if (composes(name[i], name[i + 1]))
+std::u16string path_of(const char16_t* directory, const char16_t* name) {
+  char16_t path[path_capacity];
+  join_path_for_display(directory, name, path);
+  return path;
+}
+
+void remember(PathList* list, const char16_t* directory, const char16_t* name) {
+  ++list->count;
+  if (int(list->paths.size()) < paths_listed)
+    list->paths.push_back(path_of(directory, name));
+}
+
+bool is_composition(int kind) {
+  return cover_kinds()[std::size_t(kind)].form == recode_compose;
+}
+
+KindGroup& group_of(Detection* found, int kind) {
+  for (KindGroup& group : found->groups) {
+    if (group.kind == kind)
+      return group;
+  }
+  found->groups.emplace_back();
+  found->groups.back().kind = kind;
+  found->groups.back().alternatives = {-1};  // not known yet
+  return found->groups.back();
+}
+
+void add_choice(Detection* found, const std::vector<const char16_t*>& names,
+                const FolderCover& cover, const CoverChoice& choice) {
+  KindGroup& group = group_of(found, choice.kind);
+  group.names += choice.names;
+  group.support += choice.support;
+  if (group.alternatives == std::vector<int>{-1}) {
+    group.alternatives = choice.alternatives;
+  } else {
+    std::vector<int> kept;
+    for (const int kind : group.alternatives) {
+      if (std::find(choice.alternatives.begin(), choice.alternatives.end(), kind) !=
+          choice.alternatives.end())
+        kept.push_back(kind);
+    }
+    group.alternatives = kept;
+  }
+  for (const char16_t* name : names) {
+    const CoverRepair* repair = find_cover_repair(cover, name);
+    if (repair != nullptr && repair->kind == choice.kind &&
+        int(group.old_names.size()) < examples_per_kind) {
+      group.old_names.push_back(repair->name);
+      group.new_names.push_back(repair->new_name);
+    }
+  }
+}
+
+bool is_ambiguous(const FolderCover& cover, const char16_t* name) {
+  for (const CoverAmbiguity& ambiguity : cover.ambiguous) {
+    if (ambiguity.name == name)
       return true;
   }
   return false;
 }
 
-void remember(PathList* list, const char16_t* directory, const char16_t* name) {
-  ++list->count;
-  if (int(list->paths.size()) >= paths_listed)
-    return;
-  char16_t path[path_capacity];
-  join_path_for_display(directory, name, path);
-  list->paths.push_back(path);
-}
-
-void tally_repair(KindTally* tally, const char16_t* directory, const char16_t* name,
-                  const char16_t* repaired) {
-  ++tally->repaired;
-  tally->improvement += oddity_of(name) - oddity_of(repaired);
-  const std::uint64_t languages = alphabets_of_text(repaired);
-  for (int i = 0; i < 64; ++i)
-    tally->written_by[i] += int(languages >> i & 1);
-  tally->fingerprint = fold(fold(fold(tally->fingerprint, directory), name), repaired);
-  if (int(tally->old_names.size()) < examples_per_kind) {
-    tally->old_names.push_back(name);
-    tally->new_names.push_back(repaired);
+void look_at_folder(const char16_t* directory, const char16_t* const* names, int count,
+                    void* context) {
+  Detection* found = static_cast<Detection*>(context);
+  const std::vector<const char16_t*> listed(names, names + count);
+  const FolderCover cover = cover_folder(listed);
+  for (const CoverChoice& choice : cover.chosen) {
+    if (!is_composition(choice.kind))
+      add_choice(found, listed, cover, choice);
+  }
+  for (const CoverAmbiguity& ambiguity : cover.ambiguous) {
+    ++found->ambiguous_count;
+    if (int(found->ambiguous.size()) < paths_listed)
+      found->ambiguous.push_back(
+          {path_of(directory, ambiguity.name.c_str()), ambiguity.kinds, ambiguity.repairs});
+  }
+  for (const char16_t* name : listed) {
+    const CoverRepair* repair = find_cover_repair(cover, name);
+    if (looks_broken(name) && repair == nullptr && !is_ambiguous(cover, name))
+      remember(&found->unrepaired, directory, name);
+    if (is_decomposed(name))
+      remember(&found->decomposed, directory, name);
   }
 }
 
-void look_at_name(const char16_t* directory, const char16_t* name, Detection* found) {
+void look_at_name(const char16_t*, const char16_t* name, void* context) {
+  Detection* found = static_cast<Detection*>(context);
   ++found->names;
-  if (is_ascii(name))
-    return;
-  ++found->beyond_ascii;
-  bool repaired_by_any = false;
-  char16_t repaired[new_name_capacity];
-  for (KindTally& tally : found->kinds) {
-    if (recode_name(tally.kind, name, repaired, new_name_capacity)) {
-      tally_repair(&tally, directory, name, repaired);
-      repaired_by_any = true;
-    }
-  }
-  if (!repaired_by_any && looks_broken(name))
-    remember(&found->unrepaired, directory, name);
-  if (is_decomposed(name))
-    remember(&found->decomposed, directory, name);
+  if (!is_ascii(name))
+    ++found->beyond_ascii;
 }
 
-void visit_name(const char16_t* directory, const char16_t* name, void* context) {
-  look_at_name(directory, name, static_cast<Detection*>(context));
-}
-
-void print_spelling(const RecodeKind& kind, const char* format) {
+void print_spelling(int kind, const char* format) {
   char spelling[64];
-  spell_recode_kind(kind, spelling, sizeof spelling);
+  spell_recode_kind(cover_kinds()[std::size_t(kind)], spelling, sizeof spelling);
   std::printf(format, spelling);
 }
 
@@ -253,61 +288,31 @@ void print_directory_argument(const char16_t* path, const char16_t* given) {
       "DIRECTORY (the directory given, whose name cannot be typed as the console shows it)\n");
 }
 
-// How many of its repairs one language could have written: the names of one
-// folder mostly come from one language, and a wrong code page of the same
-// script scatters them over several.
-int coherence(const KindTally& tally) {
-  return *std::max_element(std::begin(tally.written_by), std::end(tally.written_by));
-}
-
-// Rows of kinds with the same repairs. The best kind takes the most oddity
-// out of the names: a wrong kind that repairs as many names leaves odder
-// ones. Then the most coherent, then the most repairs; ties keep the order
-// of detect_kinds, which puts the commoner misreading first.
-std::vector<std::vector<const KindTally*>> rows_of(const Detection& found) {
-  std::vector<const KindTally*> order;
-  for (const KindTally& tally : found.kinds) {
-    if (tally.repaired > 0)
-      order.push_back(&tally);
-  }
-  std::stable_sort(order.begin(), order.end(), [](const KindTally* a, const KindTally* b) {
-    if (a->improvement != b->improvement)
-      return a->improvement > b->improvement;
-    if (coherence(*a) != coherence(*b))
-      return coherence(*a) > coherence(*b);
-    return a->repaired > b->repaired;
-  });
-  std::vector<std::vector<const KindTally*>> rows;
-  for (const KindTally* tally : order) {
-    bool joined = false;
-    for (auto& row : rows) {
-      if (row[0]->repaired == tally->repaired && row[0]->fingerprint == tally->fingerprint) {
-        row.push_back(tally);
-        joined = true;
-        break;
-      }
-    }
-    if (!joined)
-      rows.push_back({tally});
-  }
-  return rows;
-}
-
-void print_row(const std::vector<const KindTally*>& row) {
-  for (size_t i = 0; i < row.size(); ++i)
-    print_spelling(row[i]->kind, i == 0 ? " %s" : ", %s");
-  std::printf(": %d %s\n", row[0]->repaired, row[0]->repaired == 1 ? "name" : "names");
-  for (size_t i = 0; i < row[0]->old_names.size(); ++i) {
-    print_console("   \"%s\" -> ", row[0]->old_names[i].c_str());
-    print_console("\"%s\"\n", row[0]->new_names[i].c_str());
-  }
-}
-
-void print_suggestion(const RecodeKind& best, const char16_t* directory) {
-  std::printf("\nTo repair them with the best kind, check a dry run, then run it without -d:\n");
-  print_spelling(best, settings.recursive != 0 ? " glyphmend fix -r -d -recode=%s "
-                                               : " glyphmend fix -d -recode=%s ");
+// " glyphmend fix -r -d -recode=KIND DIR" or the same with -map=MAP.
+void print_command(const char* option, const char16_t* directory) {
+  std::printf(settings.recursive != 0 ? " glyphmend fix -r -d %s " : " glyphmend fix -d %s ",
+              option);
   print_directory_argument(directory, directory);
+}
+
+void print_kind_command(int kind, const char16_t* directory) {
+  char spelling[64];
+  spell_recode_kind(cover_kinds()[std::size_t(kind)], spelling, sizeof spelling);
+  char option[80];
+  std::snprintf(option, sizeof option, "-recode=%s", spelling);
+  print_command(option, directory);
+}
+
+void print_group(const KindGroup& group) {
+  print_spelling(group.kind, " %s");
+  for (std::size_t i = 0; i < group.alternatives.size(); ++i)
+    print_spelling(group.alternatives[i], i == 0 ? " (or %s" : ", %s");
+  std::printf("%s: %d %s\n", group.alternatives.empty() ? "" : ")", group.names,
+              group.names == 1 ? "name" : "names");
+  for (std::size_t i = 0; i < group.old_names.size(); ++i) {
+    print_console("   \"%s\" -> ", group.old_names[i].c_str());
+    print_console("\"%s\"\n", group.new_names[i].c_str());
+  }
 }
 
 void print_paths(const PathList& list) {
@@ -317,30 +322,71 @@ void print_paths(const PathList& list) {
     std::printf(" and %d more\n", list.count - int(list.paths.size()));
 }
 
-void print_report(const Detection& found, const char16_t* directory) {
-  std::printf("Looked at %d names in %d %s; %d hold characters beyond ASCII.\n", found.names,
-              found.directories, found.directories == 1 ? "directory" : "directories",
-              found.beyond_ascii);
-  const auto rows = rows_of(found);
-  if (rows.empty()) {
+// One kind for the whole tree is run as that kind; several take
+// -recode=auto, which repairs each folder by its own kinds (and composes
+// decomposed names too).
+void print_groups(const Detection& found, const char16_t* directory) {
+  std::printf("\nNames to repair, by the kind that repairs them:\n");
+  for (const KindGroup& group : found.groups)
+    print_group(group);
+  if (found.groups.size() == 1) {
+    std::printf("\nTo repair them with that kind, check a dry run, then run it without -d:\n");
+    print_kind_command(found.groups[0].kind, directory);
+    return;
+  }
+  std::printf(
+      "\nTo repair them all, each folder by its own kinds, check a dry run, then run it "
+      "without -d:\n");
+  print_command("-recode=auto", directory);
+}
+
+void print_ambiguous(const Detection& found, const char16_t* directory) {
+  std::printf("\nNames that two kinds or more repair equally well, left alone: %d\n",
+              found.ambiguous_count);
+  for (const AmbiguousPath& ambiguous : found.ambiguous) {
+    print_console(" \"%s\":", ambiguous.path.c_str());
+    for (std::size_t i = 0; i < ambiguous.kinds.size(); ++i) {
+      print_spelling(ambiguous.kinds[i], i == 0 ? " %s" : ", %s");
+      print_console(" \"%s\"", ambiguous.repairs[i].c_str());
+    }
+    std::printf("\n");
+  }
+  if (found.ambiguous_count > int(found.ambiguous.size()))
+    std::printf(" and %d more\n", found.ambiguous_count - int(found.ambiguous.size()));
+  std::printf("To repair them by one of the kinds, check a dry run of it, such as:\n");
+  print_kind_command(found.ambiguous[0].kinds[0], directory);
+}
+
+void print_report(Detection* found, const char16_t* directory) {
+  std::printf("Looked at %d names in %d %s; %d hold characters beyond ASCII.\n", found->names,
+              found->directories, found->directories == 1 ? "directory" : "directories",
+              found->beyond_ascii);
+  // The kind whose repairs read best as a language, over all the names it
+  // repairs, comes first.
+  std::stable_sort(found->groups.begin(), found->groups.end(),
+                   [](const KindGroup& a, const KindGroup& b) { return a.support > b.support; });
+  if (found->groups.empty())
     std::printf("\nNo kind repairs any name.\n");
-  } else {
-    std::printf("\nKinds that repair names, best first:\n");
-    for (const auto& row : rows)
-      print_row(row);
-    print_suggestion(rows[0][0]->kind, directory);
+  else
+    print_groups(*found, directory);
+  if (found->ambiguous_count > 0)
+    print_ambiguous(*found, directory);
+  if (found->unrepaired.count > 0) {
+    std::printf("\nNames that look broken but that no kind repairs: %d\n", found->unrepaired.count);
+    print_paths(found->unrepaired);
   }
-  if (found.unrepaired.count > 0) {
-    std::printf("\nNames that look broken but that no kind repairs: %d\n", found.unrepaired.count);
-    print_paths(found.unrepaired);
-  }
-  if (found.decomposed.count > 0) {
-    std::printf("\nDecomposed (NFD) names: %d. To compose them, check a dry run of:\n",
-                found.decomposed.count);
-    std::printf(settings.recursive != 0 ? " glyphmend fix -r -d -map=nfd-to-nfc "
-                                        : " glyphmend fix -d -map=nfd-to-nfc ");
-    print_directory_argument(directory, directory);
-    print_paths(found.decomposed);
+  if (found->decomposed.count > 0) {
+    if (found->groups.size() < 2) {
+      std::printf("\nDecomposed (NFD) names: %d. To compose them, check a dry run of:\n",
+                  found->decomposed.count);
+    } else {
+      std::printf(
+          "\nDecomposed (NFD) names: %d. -recode=auto composes them; to compose them alone, "
+          "check a dry run of:\n",
+          found->decomposed.count);
+    }
+    print_command("-map=nfd-to-nfc", directory);
+    print_paths(found->decomposed);
   }
 }
 
@@ -365,13 +411,9 @@ std::u16string quote_for_shell(const char16_t* path, PastingShell shell) {
 }
 
 void detect_directory(const char16_t* directory) {
+  load_composition();
   Detection found;
-  RecodeKind kinds[detect_kind_capacity];
-  const int count = detect_kinds(kinds, detect_kind_capacity);
-  for (int i = 0; i < count; ++i) {
-    found.kinds.emplace_back();
-    found.kinds.back().kind = kinds[i];
-  }
-  found.directories = walk_names(directory, {visit_name, &found, settings.recursive != 0, true});
-  print_report(found, directory);
+  found.directories =
+      walk_names(directory, {look_at_name, look_at_folder, &found, settings.recursive != 0, true});
+  print_report(&found, directory);
 }

@@ -40,15 +40,14 @@ TEST_F(Detect, ReportsKindsBestFirstThenTheCommandAndTheNamesLeft) {
   EXPECT_EQ(out.rfind("Looked at 7 names in 2 directories; 5 hold characters beyond ASCII.\n", 0),
             0u)
       << out;
-  // Kinds with the same repairs share a row; the commoner misreading leads.
-  const size_t row = out.find("\nKinds that repair names, best first:\n utf8-as-cp1252, ");
-  ASSERT_NE(row, std::string::npos) << out;
-  EXPECT_NE(out.find("utf8-as-iso-8859-1", row), std::string::npos) << out;
-  EXPECT_NE(out.find(": 3 names\n   \"cafÃ©\" -> \"café\"\n   \"MÃ¼nchen\" -> \"München\"\n   "
-                     "\"Ã…ngstrÃ¶m\" -> \"Ångström\"\n"),
+  // The kind leads, with the kinds that repair its names as well; the
+  // commoner misreading of the two is the one named.
+  EXPECT_NE(out.find("\nNames to repair, by the kind that repairs them:\n utf8-as-cp1252 (or "
+                     "utf8-as-cp1254): 3 names\n   \"cafÃ©\" -> \"café\"\n   \"MÃ¼nchen\" -> "
+                     "\"München\"\n   \"Ã…ngstrÃ¶m\" -> \"Ångström\"\n"),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("check a dry run, then run it without -d:\n"
+  EXPECT_NE(out.find("\nTo repair them with that kind, check a dry run, then run it without -d:\n"
                      " glyphmend fix -r -d -recode=utf8-as-cp1252 'top'\n"),
             std::string::npos)
       << out;

@@ -108,18 +108,19 @@ bool open_journal(const char* path, bool plan, const char16_t* top) {
   return write_header(plan, top);
 }
 
-bool journal_before_rename(const char16_t* old_path, const char16_t* new_path) {
+bool journal_before_rename(const char16_t* old_path, const char16_t* new_path,
+                           const char* recode_kind) {
   if (journal.file == nullptr)
     return true;
   EntryIdentity identity;
   const bool identified = lasting_entry_identity(old_path, &identity);
   char line[journal_line_capacity];
   if (!journal.slashes_differ)
-    return write_line(
-        line, format_rename_line(old_path, new_path, identified ? &identity : nullptr, line));
+    return write_line(line, format_rename_line(old_path, new_path, identified ? &identity : nullptr,
+                                               line, recode_kind));
   return write_line(
       line, format_rename_line(with_slashes(old_path).c_str(), with_slashes(new_path).c_str(),
-                               identified ? &identity : nullptr, line));
+                               identified ? &identity : nullptr, line, recode_kind));
 }
 
 void journal_rename_failed(const char16_t* old_path, const char16_t* new_path, int error) {
@@ -131,7 +132,7 @@ void journal_rename_failed(const char16_t* old_path, const char16_t* new_path, i
 }
 
 bool journal_planned_rename(const char16_t* directory, const char16_t* name,
-                            const char16_t* new_name) {
+                            const char16_t* new_name, const char* recode_kind) {
   if (journal.file == nullptr)
     return true;
   char16_t old_path[path_capacity];
@@ -139,8 +140,9 @@ bool journal_planned_rename(const char16_t* directory, const char16_t* name,
   if (!join_path(directory, name, old_path) || !join_path(directory, new_name, new_path))
     return true;
   char line[journal_line_capacity];
-  return write_line(line, format_rename_line(with_slashes(old_path).c_str(),
-                                             with_slashes(new_path).c_str(), nullptr, line));
+  return write_line(
+      line, format_rename_line(with_slashes(old_path).c_str(), with_slashes(new_path).c_str(),
+                               nullptr, line, recode_kind));
 }
 
 bool close_journal() {

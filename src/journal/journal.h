@@ -11,10 +11,12 @@
 bool open_journal(const char* path, bool plan, const char16_t* top);
 
 // Writes the line of a rename that is about to be made, with the identity of
-// the entry at old_path; true at once when no journal is open. False, with a
-// message on standard error, when the line could not be written: then the
-// rename must not be made.
-bool journal_before_rename(const char16_t* old_path, const char16_t* new_path);
+// the entry at old_path and the recoding kind that made the new name
+// (nullptr in a run by a map); true at once when no journal is open. False,
+// with a message on standard error, when the line could not be written: then
+// the rename must not be made.
+bool journal_before_rename(const char16_t* old_path, const char16_t* new_path,
+                           const char* recode_kind = nullptr);
 
 // Records that the rename whose line was written last was not made.
 void journal_rename_failed(const char16_t* old_path, const char16_t* new_path, int error);
@@ -24,7 +26,7 @@ void journal_rename_failed(const char16_t* old_path, const char16_t* new_path, i
 // so is not planned. False, with a message, when the line could not be
 // written.
 bool journal_planned_rename(const char16_t* directory, const char16_t* name,
-                            const char16_t* new_name);
+                            const char16_t* new_name, const char* recode_kind = nullptr);
 
 // Syncs the journal to disk and closes it; true at once when none is open.
 // False, with a message, when it or any write since its opening failed.

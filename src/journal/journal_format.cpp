@@ -410,7 +410,7 @@ int format_header_line(const JournalHeader& header, char* line) {
 }
 
 int format_rename_line(const char16_t* old_path, const char16_t* new_path,
-                       const EntryIdentity* identity, char* line) {
+                       const EntryIdentity* identity, char* line, const char* recode_kind) {
   LineWriter writer{line};
   put_paths(&writer, old_path, new_path);
   if (identity != nullptr) {
@@ -424,6 +424,12 @@ int format_rename_line(const char16_t* old_path, const char16_t* new_path,
     }
     std::snprintf(text + length, sizeof text - size_t(length), "\"");
     put_text(&writer, text);
+  }
+  // A kind's spelling is plain ASCII: letters, digits and hyphens.
+  if (recode_kind != nullptr) {
+    put_text(&writer, ",\"recode\":\"");
+    put_text(&writer, recode_kind);
+    put_text(&writer, "\"");
   }
   return finish_line(&writer);
 }

@@ -31,14 +31,18 @@ struct JournalHeader {
 // Each writes one line and its line end into line (journal_line_capacity
 // bytes) and returns its length, or 0 when it does not fit. A rename line
 // holds the identity of the entry, when there is one, as "device:node" or
-// "device:node:birth", in decimal.
+// "device:node:birth", in decimal, and in a recoding run the kind that made
+// the new name, which readers pass over (undo needs only the paths; older
+// journals have none).
 //   {"journal":"glyphmend","version":1,"kind":"renames","directory":"...","started":"...",
 //    "top":"...","tree":"..."}
 //   {"old":"...","new":"...","id":"2049:1234"}
+//   {"old":"...","new":"...","id":"2049:1234","recode":"utf8-as-cp1252"}
 //   {"old":"...","new":"...","failed":17}
 int format_header_line(const JournalHeader& header, char* line);
 int format_rename_line(const char16_t* old_path, const char16_t* new_path,
-                       const EntryIdentity* identity, char* line);
+                       const EntryIdentity* identity, char* line,
+                       const char* recode_kind = nullptr);
 int format_failure_line(const char16_t* old_path, const char16_t* new_path, int error, char* line);
 
 // A line after the header: a rename that was about to be made, or, with

@@ -90,6 +90,27 @@ TEST(JournalFormat, AFailureLineRepeatsThePathsAndGivesTheErrno) {
   EXPECT_EQ(record.failed, 17);
 }
 
+// A recoding run's line says which kind made the new name, after the
+// identity; a reader takes the paths of a line with the field and of one
+// without it alike.
+TEST(JournalFormat, ARecodingLineNamesItsKindAndReadsLikeAnyOther) {
+  const EntryIdentity identity{2049, 12, 0};
+  char line[journal_line_capacity];
+  const int length =
+      format_rename_line(u"d/caf\xC3\xA9", u"d/caf\xE9", &identity, line, "utf8-as-cp1252");
+  EXPECT_EQ(std::string(line, size_t(length)),
+            "{\"old\":\"d/caf\xC3\x83\xC2\xA9\",\"new\":\"d/"
+            "caf\xC3\xA9\",\"id\":\"2049:12\",\"recode\":\"utf8-as-cp1252\"}\n");
+  for (const std::string& text :
+       {without_line_end(line), without_line_end(rename_line(u"d/caf\xC3\xA9", u"d/caf\xE9"))}) {
+    JournalRecord record;
+    ASSERT_TRUE(parse_record_line(text, &record)) << text;
+    EXPECT_EQ(record.old_path, u"d/caf\xC3\xA9");
+    EXPECT_EQ(record.new_path, u"d/caf\xE9");
+    EXPECT_EQ(record.failed, 0);
+  }
+}
+
 TEST(JournalFormat, TheHeaderSaysWhetherItIsAPlanAndWhereTheRunWas) {
   for (bool plan : {false, true}) {
     JournalHeader written;

@@ -6,51 +6,25 @@
 #include <string_view>
 #include <vector>
 
+#include "language/language_model.h"
 #include "recoding/code_pages.h"
+#include "recoding/evidence.h"
 #include "recoding/plausibility.h"
 #include "recoding/recode_name.h"
 
 namespace {
 
 constexpr int repair_capacity = 512;
-constexpr std::uint64_t every_language = ~std::uint64_t(0);
 
-struct Tie {
-  std::u16string name;
-  std::uint64_t name_languages;
-  std::uint64_t repair_languages;
-};
-
+// A utf8-as folder, or one of an East Asian page read as another: the names
+// that are clearly misread (their oddities go away) and those that look as
+// right as their repair (ties).
 struct FolderEvidence {
   // Names beyond ASCII, which a misreading may have touched.
   int touched = 0;
   int clear = 0;
-  // For each language, how many clear repairs it could have written.
-  int written_by[64] = {};
-  std::vector<Tie> ties;
+  std::vector<std::u16string> ties;
 };
-
-// The languages of the folder: those that could have written two clear
-// repairs or more (all that wrote one, while there is only one). An archive
-// may hold names of a few languages of its region; a language that wrote a
-// single repair among many, with letters that many languages share, says
-// little.
-std::uint64_t languages_of(const FolderEvidence& folder) {
-  const int least = folder.clear >= 2 ? 2 : 1;
-  std::uint64_t languages = 0;
-  for (int i = 0; i < 64; ++i) {
-    if (folder.written_by[i] >= least)
-      languages |= std::uint64_t(1) << i;
-  }
-  return languages;
-}
-
-// Whether the clear repairs decide alone: where the repairs have no alphabet
-// that could tell (the East Asian pages), or where a name must undo into
-// valid UTF-8 as a whole, which a correct name seldom does.
-bool clear_repairs_decide(const RecodeKind& kind) {
-  return kind.form == recode_utf8_as || is_double_byte(kind.written);
-}
 
 bool is_ascii(const char16_t* name) {
   for (; *name != 0; ++name) {
@@ -71,43 +45,105 @@ void weigh_name(const RecodeKind& kind, const char16_t* name, FolderEvidence* fo
     return;
   if (oddity_of(name) > 0) {
     ++folder.clear;
-    const std::uint64_t languages = alphabets_of_text(repair);
-    for (int i = 0; i < 64 && languages != every_language; ++i)
-      folder.written_by[i] += int(languages >> i & 1);
     return;
   }
   // Two letters say too little: the Ukrainian "РІ" is "в" misread as well.
   if (std::char_traits<char16_t>::length(name) < 3)
     return;
-  folder.ties.push_back({name, alphabets_of_text(name), alphabets_of_text(repair)});
+  folder.ties.push_back(name);
 }
 
-// The clear repairs must be a good part of the folder's names beyond ASCII
-// and of the look-alikes, or a few odd names among many right ones would
-// decide for them all.
-bool settles(const RecodeKind& kind, const FolderEvidence& folder, const Tie& tie) {
-  if (folder.clear == 0 || folder.clear * 2 < int(folder.ties.size()) ||
-      folder.clear * 4 < folder.touched)
-    return false;
-  if (clear_repairs_decide(kind))
-    return true;
-  const std::uint64_t languages = languages_of(folder);
-  return languages != 0 && tie.repair_languages != 0 && (tie.name_languages & languages) == 0;
+// A name must undo into valid UTF-8 as a whole, or into the letters of an
+// East Asian page, which a correct name seldom does; still, the clear
+// repairs must be a good part of the folder's names beyond ASCII and of the
+// look-alikes, or a few odd names among many right ones would decide for
+// them all.
+bool ties_settle(const FolderEvidence& folder) {
+  return folder.clear > 0 && folder.clear * 2 >= int(folder.ties.size()) &&
+         folder.clear * 4 >= folder.touched;
+}
+
+}  // namespace
+
+int folder_language(const std::vector<RepairCandidate>& candidates) {
+  // Each name votes for the languages that read its repair better than the
+  // name, at most so much, so that one long name does not outvote the rest.
+  constexpr std::int32_t most_of_one_name = 16 * bits;
+  std::int64_t support[language_capacity] = {};
+  std::int64_t whole[language_capacity] = {};
+  for (const RepairCandidate& candidate : candidates) {
+    for (const TopLanguage& top : candidate.top) {
+      const std::int32_t evidence = evidence_in(candidate, top.language);
+      support[top.language] += std::clamp(evidence, 0, most_of_one_name);
+      whole[top.language] += std::max(evidence, 0);
+    }
+  }
+  // Where the votes tie, the language of more evidence in all.
+  int best = 0;
+  for (int language = 1; language < language_count(); ++language) {
+    if (support[language] > support[best] ||
+        (support[language] == support[best] && whole[language] > whole[best]))
+      best = language;
+  }
+  return best;
+}
+
+namespace {
+
+// A read-as kind turns one letter into another of the same script, so the
+// repairs must read as one language: the folder's names, weighed together,
+// give the share of them that the kind repairs, and a name whose repair
+// reads better in the folder's language is repaired where that share makes
+// it likely enough.
+FolderDecisions weigh_by_language(const RecodeKind& kind,
+                                  const std::vector<const char16_t*>& names) {
+  std::vector<RepairCandidate> candidates;
+  int touched = 0;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const char16_t* name = names[i];
+    if (is_ascii(name))
+      continue;
+    ++touched;
+    Reading reading;
+    read_text(name, &reading);
+    RepairCandidate candidate;
+    candidate.name = int(i);
+    candidate.kind = 0;
+    if (make_candidate(kind, name, reading, oddity_of(name), &candidate))
+      candidates.push_back(std::move(candidate));
+  }
+  FolderDecisions decisions;
+  if (candidates.empty())
+    return decisions;
+  const int language = folder_language(candidates);
+  std::vector<std::int32_t> evidence;
+  for (const RepairCandidate& candidate : candidates)
+    evidence.push_back(evidence_in(candidate, language));
+  const double share = share_repaired(evidence, touched);
+  const double support = folder_support(evidence, touched, share);
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (!passes_alone(candidates[i]) && passes_in_folder(candidates[i], language, share, support))
+      decisions.settled.push_back(names[std::size_t(candidates[i].name)]);
+  }
+  std::sort(decisions.settled.begin(), decisions.settled.end());
+  return decisions;
 }
 
 }  // namespace
 
 FolderDecisions weigh_folder(const RecodeKind& kind, const std::vector<const char16_t*>& names) {
+  // The East Asian pages write letters that the language tables do not
+  // hold: their clear repairs decide, as a whole undoing into UTF-8 does.
+  if (kind.form == recode_read_as && !is_double_byte(kind.written))
+    return weigh_by_language(kind, names);
   FolderDecisions decisions;
-  if (kind.form != recode_read_as && kind.form != recode_utf8_as)
+  if (kind.form != recode_utf8_as && kind.form != recode_read_as)
     return decisions;
   FolderEvidence folder;
   for (const char16_t* name : names)
     weigh_name(kind, name, &folder);
-  for (const Tie& tie : folder.ties) {
-    if (settles(kind, folder, tie))
-      decisions.settled.push_back(tie.name);
-  }
+  if (ties_settle(folder))
+    decisions.settled = folder.ties;
   std::sort(decisions.settled.begin(), decisions.settled.end());
   return decisions;
 }

@@ -1,14 +1,15 @@
 // Folder evidence for recoding. Where a name of one code page read in
 // another looks as plausible as its repair ("Gdañsk" and "Gdańsk"), no rule
-// can tell from the name alone which one is meant. Its folder can: when
-// other names of the folder are clearly misread that way, their repairs are
-// written in one language, and the name's repair is in that language while
-// the name itself is not, the name is repaired too.
+// can tell from the name alone which one is meant. Its folder can: the more
+// of its names read better repaired, in one language, the likelier each of
+// them is misread, so that thirty Latvian names settle each other while a
+// name that reads as well as its repair stays.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "recoding/evidence.h"
 #include "recoding/recode_kind.h"
 
 // The names of one folder that its other names settle as misread.
@@ -22,3 +23,8 @@ struct FolderDecisions {
 FolderDecisions weigh_folder(const RecodeKind& kind, const std::vector<const char16_t*>& names);
 
 bool is_settled(const FolderDecisions& decisions, const char16_t* name);
+
+// The language that the candidates' repairs, weighed together, read best in:
+// the one of the most evidence summed over the candidates that read better
+// in it, each counted up to a cap.
+int folder_language(const std::vector<RepairCandidate>& candidates);

@@ -27,14 +27,20 @@ FolderDecisions weigh(const char* kind, const std::vector<std::u16string>& names
   return weigh_folder(kind_of(kind), texts);
 }
 
+const std::vector<std::u16string> latvian = {u"Rîga",    u"lâses",   u"Jûrmala",
+                                             u"Liepâja", u"Kuldîga", u"pirms treðdienâm"};
+
 TEST(FolderEvidence, ClearRepairsSettleTheNamesOfTheirLanguage) {
-  // Polish names written in CP1250 and read as CP1252: "Łódź" and "Wrocław"
-  // show it, "Gdañsk" alone would not.
-  const FolderDecisions folder =
-      weigh("cp1250-read-as-cp1252", {u"£ódŸ", u"Wroc³aw", u"Gdañsk", u"Zdjêcia"});
-  EXPECT_TRUE(is_settled(folder, u"Gdañsk"));
-  EXPECT_TRUE(is_settled(folder, u"Zdjêcia"));
-  EXPECT_FALSE(is_settled(folder, u"£ódŸ"));  // repaired on its own
+  // Latvian names written in CP1257 and read as CP1252: "Rîga" and "lâses"
+  // read nearly as well as "Rīga" and "lāses" on their own, but their
+  // folder reads as Latvian once repaired; a Spanish name among them stays.
+  std::vector<std::u16string> names = latvian;
+  names.push_back(u"Señor");
+  const FolderDecisions folder = weigh("cp1257-read-as-cp1252", names);
+  EXPECT_TRUE(is_settled(folder, u"Rîga"));
+  EXPECT_TRUE(is_settled(folder, u"lâses"));
+  EXPECT_FALSE(is_settled(folder, u"Señor"));
+  EXPECT_FALSE(is_settled(folder, u"Jûrmala"));  // repaired on its own
 }
 
 TEST(FolderEvidence, CorrectNamesAmongFewOddOnesStayAlone) {
@@ -64,27 +70,27 @@ TEST(FolderEvidence, EachFolderOfAWalkDecidesForItsOwnNames) {
   clear_mappings();
   build_rule_index(unit_mappings, pair_mappings);
   fake_reset();
-  const RecodeKind kind = kind_of("cp1250-read-as-cp1252");
+  const RecodeKind kind = kind_of("cp1257-read-as-cp1252");
   settings.console_code_page = 65001;
   settings.recursive = 1;
   settings.recode_form = kind.form;
   settings.recode_written = kind.written;
   settings.recode_read = kind.read;
   fake_add_directory(u"top");
-  fake_add_directory(u"top/polish");
+  fake_add_directory(u"top/latvian");
   fake_add_directory(u"top/spanish");
-  for (const char16_t* name : {u"£ódŸ", u"Wroc³aw", u"Gdañsk"})
-    fake_add_file(u"top/polish", name);
-  for (const char16_t* name : {u"Señor", u"Niño", u"Gdañsk"})
+  for (const std::u16string& name : latvian)
+    fake_add_file(u"top/latvian", name.c_str());
+  for (const char16_t* name : {u"Señor", u"Niño", u"Rîga"})
     fake_add_file(u"top/spanish", name);
   testing::internal::CaptureStdout();
   EXPECT_EQ(fix_directory(u"top"), 0);
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(fake_names(u"top/polish"),
-            (std::vector<std::u16string>{u"Łódź", u"Wrocław", u"Gdańsk"}));
-  EXPECT_EQ(fake_names(u"top/spanish"),
-            (std::vector<std::u16string>{u"Señor", u"Niño", u"Gdañsk"}));
-  EXPECT_EQ(std::count(fake.log.begin(), fake.log.end(), "open top/polish"), 1);
+  EXPECT_EQ(fake_names(u"top/latvian"),
+            (std::vector<std::u16string>{u"Rīga", u"lāses", u"Jūrmala", u"Liepāja", u"Kuldīga",
+                                         u"pirms trešdienām"}));
+  EXPECT_EQ(fake_names(u"top/spanish"), (std::vector<std::u16string>{u"Señor", u"Niño", u"Rîga"}));
+  EXPECT_EQ(std::count(fake.log.begin(), fake.log.end(), "open top/latvian"), 1);
   EXPECT_EQ(fake.open_searches, 0);
   reset_run_state();
 }

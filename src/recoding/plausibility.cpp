@@ -78,6 +78,9 @@ struct Scan {
   Seen last;
   std::uint64_t languages = ~std::uint64_t(0);
   int score = 0;
+  // The oddities of letters that no one language of the alphabets writes
+  // together, counted in score too.
+  int alphabet_score = 0;
 };
 
 void score_letter_pair(Scan* scan, const Seen& c) {
@@ -150,6 +153,7 @@ void score_languages(Scan* scan, const Seen& c) {
     return;
   if ((scan->languages & languages) == 0) {
     scan->score += 1;
+    scan->alphabet_score += 1;
     scan->languages = languages;
     return;
   }
@@ -172,20 +176,24 @@ void score_character(Scan* scan, const Seen& c) {
 }  // namespace
 
 int oddity_of(const char16_t* text, bool skip_escapes) {
+  return oddities_of(text, skip_escapes).all;
+}
+
+Oddities oddities_of(const char16_t* text, bool skip_escapes) {
   Scan scan;
   for (const char16_t* unit = text; *unit != 0;) {
     Seen c;
     unit += take(unit, &c.c);
     c.traits = is_surrogate(c.c) ? kind_bad : traits_of(c.c);
     if (skip_escapes && is_escape(c.c)) {
-      scan = Scan{Seen{}, Seen{}, ~std::uint64_t(0), scan.score};
+      scan = Scan{Seen{}, Seen{}, ~std::uint64_t(0), scan.score, scan.alphabet_score};
       continue;
     }
     score_character(&scan, c);
     scan.before_last = scan.last;
     scan.last = c;
   }
-  return scan.score;
+  return {scan.score, scan.alphabet_score};
 }
 
 std::uint64_t alphabets_of_text(const char16_t* text) {
@@ -200,22 +208,58 @@ std::uint64_t alphabets_of_text(const char16_t* text) {
   return languages;
 }
 
-bool is_clean(const char16_t* text) {
-  Seen last;
+bool mixes_scripts(const char16_t* text) {
+  std::uint16_t last_script = script_none;
   for (const char16_t* unit = text; *unit != 0;) {
     Seen c;
     unit += take(unit, &c.c);
-    if (is_surrogate(c.c))
+    c.traits = is_surrogate(c.c) ? kind_bad : traits_of(c.c);
+    if (!is_letter(c)) {
+      last_script = script_none;
+      continue;
+    }
+    const std::uint16_t script = script_in(c.traits);
+    if (is_script_of_words(last_script) && is_script_of_words(script) && script != last_script)
+      return true;
+    last_script = script;
+  }
+  return false;
+}
+
+// A zero-width joiner or non-joiner stands between two letters (Persian
+// words hold the non-joiner) or between two symbols (emoji sequences, where
+// a variation selector may come first: "❤️‍🔥").
+bool is_joiner_in_place(const Seen& before, const Seen& after) {
+  const std::uint16_t kind = kind_in(before.traits);
+  const bool letters = is_letter(before) && is_letter(after);
+  const bool symbols =
+      (kind == kind_symbol || kind == kind_joiner) && kind_in(after.traits) == kind_symbol;
+  return letters || symbols;
+}
+
+bool is_clean(const char16_t* text) {
+  Seen before_last;
+  Seen last;
+  for (const char16_t* unit = text;;) {
+    Seen c;
+    if (*unit != 0) {
+      unit += take(unit, &c.c);
+      if (is_surrogate(c.c))
+        return false;
+      c.traits = traits_of(c.c);
+    }
+    if ((last.c == 0x200C || last.c == 0x200D) && !is_joiner_in_place(before_last, c))
       return false;
-    c.traits = traits_of(c.c);
+    if (c.c == 0)
+      return true;
     const std::uint16_t kind = kind_in(c.traits);
     if (kind == kind_bad || (c.traits & trait_rare) != 0)
       return false;
     if (kind == kind_mark && !is_mark_in_place(last, c))
       return false;
+    before_last = last;
     last = c;
   }
-  return true;
 }
 
 bool is_plausible_repair(const char16_t* before, const char16_t* after, bool from_raw_bytes) {

@@ -12,7 +12,21 @@
 // count as nothing and end a word.
 int oddity_of(const char16_t* text, bool skip_escapes = false);
 
+// The oddity, and the part of it that letters make which no one language of
+// the alphabets writes together: a language that the alphabets leave out
+// (Vietnamese) may, and the language tables can tell.
+struct Oddities {
+  int all;
+  int of_alphabets;
+};
+Oddities oddities_of(const char16_t* text, bool skip_escapes = false);
+
 bool is_clean(const char16_t* text);
+
+// Whether two adjacent letters of the text are of two scripts of words, one
+// of the oddities that oddity_of counts: a quick way to tell that a text is
+// odd, which most wrong readings of a name are.
+bool mixes_scripts(const char16_t* text);
 
 // The languages whose alphabets hold every Latin, Greek and Cyrillic letter
 // beyond ASCII of the text (bits as in alphabets_of); all bits when it holds

@@ -55,7 +55,8 @@ constexpr std::int32_t common_first[] = {
 // that page read as them; Mac Cyrillic and Windows Cyrillic either way (old
 // Mac archives and volumes); ISO-8859-16 (Romanian mail and web pages) read
 // as Windows Central European or Western; and the Windows pages of Vietnam,
-// Hebrew, Arabic, Mac Roman and DOS Cyrillic read as Western.
+// Hebrew, Arabic, Mac Roman and DOS Cyrillic read as Western; and Western
+// names read as Central European.
 constexpr std::int32_t confusions[][2] = {
     {852, 437},    {852, 850},    {866, 437},    {866, 850},    {850, 437},    {437, 850},
     {852, 1250},   {1250, 852},   {866, 1251},   {1251, 866},   {850, 1252},   {1252, 850},
@@ -67,7 +68,7 @@ constexpr std::int32_t confusions[][2] = {
     {737, 437},    {775, 437},    {861, 437},    {865, 437},    {861, 850},    {737, 1253},
     {1253, 737},   {775, 1257},   {1257, 775},   {861, 1252},   {1252, 861},   {865, 1252},
     {1252, 865},   {10007, 1251}, {1251, 10007}, {28606, 1250}, {28606, 1252}, {1258, 1252},
-    {1255, 1252},  {1256, 1252},  {10000, 1252}, {866, 1252},
+    {1255, 1252},  {1256, 1252},  {10000, 1252}, {866, 1252},   {1252, 1250},
 };
 
 constexpr RecodeForm every_form[] = {
@@ -179,6 +180,10 @@ KindSuggestion suggest_recode_kind(const char* text) {
 }
 
 bool parse_recode_kind(const char* text, RecodeKind* kind) {
+  if (std::strcmp(text, "auto") == 0) {
+    *kind = {recode_auto, 0, 0};
+    return true;
+  }
   const char* utf8_as = "utf8-as-";
   const char* raw = "raw-";
   std::int32_t code_page = 0;
@@ -210,6 +215,12 @@ void spell_recode_kind(const RecodeKind& kind, char* out, int capacity) {
     case recode_raw:
       std::snprintf(out, room, "raw-%s", code_page_spelling(kind.written));
       break;
+    case recode_auto:
+      std::snprintf(out, room, "auto");
+      break;
+    case recode_compose:
+      std::snprintf(out, room, "nfd-to-nfc");
+      break;
     default:
       std::snprintf(out, room, "none");
   }
@@ -232,6 +243,9 @@ void describe_recode_kind(const RecodeKind& kind, char* out, int capacity) {
     case recode_raw:
       shout(kind.written, written, sizeof written);
       std::snprintf(out, room, "Recoding names whose bytes are in %s.", written);
+      break;
+    case recode_auto:
+      std::snprintf(out, room, "Recoding names by the kinds that repair each folder best.");
       break;
     default:
       out[0] = 0;

@@ -13,6 +13,11 @@ inline constexpr std::int32_t recode_none = 0;
 inline constexpr std::int32_t recode_utf8_as = 1;
 inline constexpr std::int32_t recode_read_as = 2;
 inline constexpr std::int32_t recode_raw = 3;
+// -recode=auto: each folder by the kinds that repair it best.
+inline constexpr std::int32_t recode_auto = 4;
+// Composing a decomposed name, which -recode=auto does too: the built-in
+// map nfd-to-nfc.
+inline constexpr std::int32_t recode_compose = 5;
 
 inline constexpr std::int32_t recode_utf8_page = 65001;
 
@@ -23,7 +28,8 @@ struct RecodeKind {
   std::int32_t read = 0;
 };
 
-// Reads a kind's spelling, the whole text; false for anything else.
+// Reads a kind's spelling, or "auto", the whole text; false for anything
+// else.
 bool parse_recode_kind(const char* text, RecodeKind* kind);
 
 // Writes the kind's spelling ("utf8-as-cp1252") into out.

@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "language/language_model.h"
 #include "recoding/byte_readings.h"
 #include "recoding/code_pages.h"
+#include "recoding/evidence.h"
 #include "recoding/nfc.h"
 #include "recoding/plausibility.h"
 
@@ -297,10 +299,29 @@ int undo_into(const RecodeKind& kind, const char16_t* name, char16_t* out, int r
 // Two code pages of one script may hold the same letters, so that a name
 // read in the wrong one holds nothing that the right one lacks; and a name
 // of one page read in another can look as plausible as its repair. So a
-// read-as repair must take a name that shows some oddity to one that shows
-// none, which also keeps a repaired name from ever being recoded again.
-bool is_plausible_read_as(const char16_t* name, const char16_t* out) {
-  return is_clean(out) && oddity_of(out) == 0 && oddity_of(name) > 0;
+// read-as repair must come out with no oddity, and either take the name's
+// oddities away without reading much worse than the name, or read as a
+// language clearly better than the name does.
+bool is_plausible_read_as(const RecodeKind& kind, const char16_t* name, const char16_t* out) {
+  if (!is_clean(out))
+    return false;
+  const Oddities oddities = oddities_of(out);
+  if (oddities.all > oddities.of_alphabets)
+    return false;
+  Reading before;
+  Reading after;
+  read_text(name, &before);
+  read_text(out, &after);
+  const std::int32_t gain = best_cost(before) - best_cost(after);
+  // The tables cannot tell how well a repair in Han or Hangul reads.
+  const bool judged = after.foreign == 0;
+  if (oddities.all > 0 &&
+      !(judged && is_beyond_alphabets(after.best) && gain >= evidence_beyond_alphabets))
+    return false;
+  if (oddity_of(name) > 0)
+    return !judged || gain >= -worse_than_name;
+  return judged && changed_word_letters(name, out) >= least_letters &&
+         keeps_letters_of(kind, before.letters, after.letters) && gain >= evidence_alone;
 }
 
 bool recode_layers(const RecodeKind& kind, const char16_t* name, char16_t* out, int capacity,
@@ -308,7 +329,7 @@ bool recode_layers(const RecodeKind& kind, const char16_t* name, char16_t* out, 
   if (!undo_misreading(kind, name, out, capacity))
     return false;
   if (kind.form == recode_read_as)
-    return is_plausible_read_as(name, out);
+    return is_plausible_read_as(kind, name, out);
   if (is_plausible_repair(name, out, kind.form == recode_raw))
     return true;
   if (kind.form != recode_utf8_as || layer + 1 >= layer_limit)

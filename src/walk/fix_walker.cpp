@@ -26,6 +26,7 @@
 #include "journal/journal.h"
 #include "platform/platform.h"
 #include "readahead/read_ahead.h"
+#include "recoding/folder_cover.h"
 #include "recoding/folder_evidence.h"
 #include "recoding/recode_kind.h"
 #include "run/progress.h"
@@ -74,8 +75,10 @@ struct AheadEntry {
 struct Level {
   Listing listing;
   Replay printed;
-  // What a recoding run's folder evidence settles among the names.
+  // What a recoding run's folder evidence settles among the names, and what
+  // -recode=auto makes of them.
   FolderDecisions decisions;
+  FolderCover cover;
   // The directory's path as the console shows it, converted once.
   char shown[console_buffer_size];
   std::size_t index = 0;
@@ -116,6 +119,9 @@ struct Walk {
   char16_t old_path[path_capacity];
   char16_t new_path[path_capacity];
   char16_t new_name[new_name_capacity];
+  // The recoding kind that made new_name, for the journal; empty in a run by
+  // a map.
+  char kind[64];
   DirectoryEntry entry;
   std::vector<std::unique_ptr<Level>> levels;
   Layers layers;
@@ -281,6 +287,10 @@ CandidateOutcome directory_moved(Level& level, std::string* keep) {
   return CandidateOutcome::moved;
 }
 
+const char* kind_of_new_name(const Walk& walk) {
+  return walk.kind[0] != 0 ? walk.kind : nullptr;
+}
+
 // The one place where an entry is renamed: the new name must name one entry
 // of the same directory, must not change again and again, and both paths
 // must fit.
@@ -301,7 +311,7 @@ CandidateOutcome rename_step(Walk& walk, Level& level, const char16_t* name, std
   // gets another.
   if (PendingRead** pending = ahead_of(level, level.index))
     *pending = settle_before_rename(walk.pool, *pending);
-  if (!journal_before_rename(walk.old_path, walk.new_path))
+  if (!journal_before_rename(walk.old_path, walk.new_path, kind_of_new_name(walk)))
     return CandidateOutcome::stop;
   const int error = rename_in_level(walk, level);
   if (error == rename_gate_closed) {
@@ -358,8 +368,9 @@ CandidateOutcome handle_candidate(Walk& walk, Level& level, const char16_t* name
   if (settings.apply_changes == 0) {
     ++would_fix_count;
     warn_if_taken(walk, level, name);
-    return journal_planned_rename(walk.directory, name, walk.new_name) ? CandidateOutcome::counted
-                                                                       : CandidateOutcome::stop;
+    return journal_planned_rename(walk.directory, name, walk.new_name, kind_of_new_name(walk))
+               ? CandidateOutcome::counted
+               : CandidateOutcome::stop;
   }
   return rename_step(walk, level, name, keep);
 }
@@ -469,8 +480,33 @@ void weigh_listing(Level& level) {
     if (!is_dot_name(name) && (entry.attributes & attribute_device) == 0)
       names.push_back(name);
   }
+  if (settings.recode_form == recode_auto) {
+    level.cover = cover_folder(names);
+    return;
+  }
   level.decisions =
       weigh_folder({settings.recode_form, settings.recode_written, settings.recode_read}, names);
+}
+
+// With -v, -recode=auto says which kinds it chose for the folder, as "Kinds
+// for "photos": utf8-as-cp1252 (3 names), raw-cp1251 (1 name)".
+void print_cover_choices(const Walk& walk, Level& level) {
+  if (settings.verbosity < 1 || settings.recode_form != recode_auto || level.cover.chosen.empty())
+    return;
+  std::string* keep = kept_text(walk, level);
+  put(keep, "Kinds for \"");
+  put(keep, level.shown);
+  put(keep, "\": ");
+  for (std::size_t i = 0; i < level.cover.chosen.size(); ++i) {
+    const CoverChoice& choice = level.cover.chosen[i];
+    char spelling[64];
+    spell_recode_kind(cover_kinds()[std::size_t(choice.kind)], spelling, sizeof spelling);
+    char line[128];
+    std::snprintf(line, sizeof line, "%s%s (%d %s)", i == 0 ? "" : ", ", spelling, choice.names,
+                  choice.names == 1 ? "name" : "names");
+    put(keep, line);
+  }
+  put(keep, "\n");
 }
 
 // Reads walk.directory: the subdirectory name of the innermost level, taken
@@ -508,6 +544,7 @@ bool enter_directory(Walk& walk, const char16_t* name) {
       directory_is_remote(level->handle))
     walk.pool = start_read_ahead(default_read_ahead_threads, !walk.replays);
   read_subdirectories_ahead(walk, *level);
+  print_cover_choices(walk, *level);
   walk.levels.push_back(std::move(level));
   return true;
 }
@@ -589,7 +626,10 @@ Step handle_entry(Walk& walk, Level& level) {
   if ((entry.attributes & attribute_device) != 0 || is_run_journal(walk.directory, name))
     return Step::next;
   use_folder_decisions(&level.decisions);
+  use_folder_cover(&level.cover);
   make_new_name(name, walk.new_name);
+  const char* kind = new_name_kind();
+  std::snprintf(walk.kind, sizeof walk.kind, "%s", kind != nullptr ? kind : "");
   if (!same_text(walk.new_name, name)) {
     const std::size_t before = level.printed.text.size();
     const CandidateOutcome outcome = handle_candidate(walk, level, name, kept_text(walk, level));
@@ -746,6 +786,7 @@ std::int32_t fix_directory(const char16_t* directory) {
   stop_read_ahead(walk->pool);
   close_directory(walk->base);
   use_folder_decisions(nullptr);
+  use_folder_cover(nullptr);
   std::fflush(stdout);
   return result;
 }

@@ -67,6 +67,20 @@ bool fits(const std::u16string& directory, const char16_t* name, char16_t* joine
   return join_path(directory.c_str(), name, joined) && text_length(joined) + 2 < path_capacity;
 }
 
+// Shows the visitor every name of the folder that visit will be shown,
+// before the first of them.
+void visit_folder(const NameLevel& level, const NameVisitor& visitor) {
+  if (visitor.visit_folder == nullptr)
+    return;
+  std::vector<const char16_t*> names;
+  for (const ListedEntry& entry : level.listing.entries) {
+    const char16_t* name = level.listing.names.data() + entry.name_at;
+    if (!is_dot_name(name) && (entry.attributes & attribute_device) == 0)
+      names.push_back(name);
+  }
+  visitor.visit_folder(level.path.c_str(), names.data(), int(names.size()), visitor.context);
+}
+
 void read_subdirectories_ahead(NameWalk& walk, NameLevel& level, const NameVisitor& visitor) {
   if (walk.pool == nullptr)
     return;
@@ -134,6 +148,7 @@ bool enter(NameWalk& walk, std::u16string path, const char16_t* name, const Name
       directory_is_remote(level->handle))
     walk.pool = start_read_ahead(default_read_ahead_threads);
   read_subdirectories_ahead(walk, *level, visitor);
+  visit_folder(*level, visitor);
   walk.levels.push_back(std::move(level));
   return true;
 }

@@ -6,6 +6,10 @@
 struct NameVisitor {
   // Each entry but "." and "..", and devices, with the directory it is in.
   void (*visit)(const char16_t* directory, const char16_t* name, void* context);
+  // Each directory's entries at once, as they are read, before any of them
+  // is visited; may be nullptr.
+  void (*visit_folder)(const char16_t* directory, const char16_t* const* names, int count,
+                       void* context);
   void* context;
   bool recursive;
   // Whether directories that cannot be read, paths that do not fit and

@@ -1,0 +1,182 @@
+#include "language/language_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/fake_platform.h"
+#include "recoding/char_traits.h"
+#include "recoding/code_pages.h"
+
+namespace {
+
+int language_of(const char* code) {
+  for (int language = 0; language < language_count(); ++language) {
+    if (std::strcmp(language_code(language), code) == 0)
+      return language;
+  }
+  ADD_FAILURE() << "no language " << code;
+  return 0;
+}
+
+Reading read(const std::u16string& text) {
+  Reading reading;
+  read_text(text.c_str(), &reading);
+  return reading;
+}
+
+// The text as a program shows its UTF-8 bytes when it reads them in the
+// page; a byte that a single-byte page leaves undefined shows as the unit of
+// its value, as Windows shows most.
+std::u16string utf8_read_in(const std::u16string& text, std::int32_t page) {
+  const std::string bytes = fake_utf8(text);
+  const CodePageTable& table = code_page_table(page);
+  std::u16string shown;
+  for (const char byte : bytes)
+    shown += table.single[static_cast<unsigned char>(byte)];
+  return shown;
+}
+
+// The text written in one single-byte page and read in another.
+std::u16string written_and_read(const std::u16string& text, std::int32_t written,
+                                std::int32_t read_in) {
+  unsigned char bytes[512];
+  const int length = encode_with_table(code_page_table(written), text.c_str(), int(text.size()),
+                                       bytes, int(sizeof bytes));
+  EXPECT_GT(length, 0) << fake_utf8(text) << " in " << written;
+  std::u16string shown;
+  for (int i = 0; i < length; ++i)
+    shown += code_page_table(read_in).single[bytes[i]];
+  return shown;
+}
+
+struct LanguageCase {
+  std::u16string text;
+  // The languages the text may read cheapest in: its own and the closest.
+  std::vector<const char*> languages;
+};
+
+// Names of files as people write them, one of each script of the tables.
+const std::vector<LanguageCase> named_files = {
+    {u"Zpráva o čištění střechy.docx", {"cs", "sk"}},
+    {u"Kışlık çiçek düğünü.pdf", {"tr", "az"}},
+    {u"Pārskats par ķēžu līgumiem.xlsx", {"lv", "lt"}},
+    // Both write Cyrillic; "ё" is Russian, a "ъ" within a word Bulgarian.
+    {u"Отчёт за сентябрь.doc", {"ru"}},
+    {u"Щъркели в гората.jpg", {"bg"}},
+    {u"Συνάντηση Παρασκευής.pptx", {"el"}},
+    {u"תמונות מהטיול.zip", {"he"}},
+    {u"صور الرحلة الصيفية.png", {"ar", "fa", "ur"}},
+    {u"รูปถ่ายงานเลี้ยง.jpg", {"th"}},
+    {u"Báo cáo tháng mười.docx", {"vi"}},
+    {u"Ålesund fjordtur 2019", {"no", "da", "sv"}},
+};
+
+TEST(LanguageModel, ATextReadsCheapestInItsLanguage) {
+  for (const LanguageCase& c : named_files) {
+    const Reading reading = read(c.text);
+    bool expected = false;
+    for (const char* code : c.languages)
+      expected = expected || reading.best == language_of(code);
+    EXPECT_TRUE(expected) << fake_utf8(c.text) << " reads as " << language_code(reading.best);
+    EXPECT_EQ(reading.foreign, 0) << fake_utf8(c.text);
+  }
+}
+
+struct MisreadCase {
+  std::u16string text;
+  std::u16string misread;
+};
+
+TEST(LanguageModel, AMisreadNameCostsClearlyMoreThanTheRightOne) {
+  const std::vector<MisreadCase> cases = {
+      {u"Zpráva o čištění střechy.docx", utf8_read_in(u"Zpráva o čištění střechy.docx", 1252)},
+      {u"Zpráva o čištění střechy.docx",
+       written_and_read(u"Zpráva o čištění střechy.docx", 1250, 1252)},
+      {u"Kışlık çiçek düğünü.pdf", utf8_read_in(u"Kışlık çiçek düğünü.pdf", 1254)},
+      {u"Kışlık çiçek düğünü.pdf", written_and_read(u"Kışlık çiçek düğünü.pdf", 1254, 1252)},
+      {u"Pārskats par ķēžu līgumiem.xlsx", utf8_read_in(u"Pārskats par ķēžu līgumiem.xlsx", 1257)},
+      {u"Pārskats par ķēžu līgumiem.xlsx",
+       written_and_read(u"Pārskats par ķēžu līgumiem.xlsx", 1257, 1252)},
+      {u"Отчёт за сентябрь.doc", utf8_read_in(u"Отчёт за сентябрь.doc", 1251)},
+      {u"Отчёт за сентябрь.doc", utf8_read_in(u"Отчёт за сентябрь.doc", 866)},
+      {u"Отчёт за сентябрь.doc", written_and_read(u"Отчёт за сентябрь.doc", 1251, 20866)},
+      {u"Отчёт за сентябрь.doc", written_and_read(u"Отчёт за сентябрь.doc", 866, 1251)},
+      {u"Щъркели в гората.jpg", utf8_read_in(u"Щъркели в гората.jpg", 1251)},
+      {u"Συνάντηση Παρασκευής.pptx", utf8_read_in(u"Συνάντηση Παρασκευής.pptx", 1253)},
+      {u"Συνάντηση Παρασκευής.pptx", written_and_read(u"Συνάντηση Παρασκευής.pptx", 1253, 1252)},
+      {u"תמונות מהטיול.zip", utf8_read_in(u"תמונות מהטיול.zip", 1255)},
+      {u"صور الرحلة الصيفية.png", utf8_read_in(u"صور الرحلة الصيفية.png", 1256)},
+      {u"รูปถ่ายงานเลี้ยง.jpg", utf8_read_in(u"รูปถ่ายงานเลี้ยง.jpg", 874)},
+      {u"Báo cáo tháng mười.docx", utf8_read_in(u"Báo cáo tháng mười.docx", 1252)},
+      {u"Ålesund fjordtur 2019", utf8_read_in(u"Ålesund fjordtur 2019", 1252)},
+  };
+  for (const MisreadCase& c : cases) {
+    ASSERT_NE(c.misread, c.text);
+    EXPECT_GE(best_cost(read(c.misread)), best_cost(read(c.text)) + 20 * cost_steps_per_bit)
+        << fake_utf8(c.text) << " misread as " << fake_utf8(c.misread);
+  }
+}
+
+TEST(LanguageModel, LettersOfScriptsBeyondTheTablesAreForeign) {
+  struct Case {
+    std::u16string text;
+    int letters;
+    int foreign;
+  };
+  const Case cases[] = {
+      {u"Բարեւ ձեզ.txt", 0, 8},   // Armenian
+      {u"გამარჯობა", 0, 9},       // Georgian
+      {u"नमस्ते", 0, 4},            // Devanagari: letters and vowel signs
+      {u"Report Բարեւ", 6, 5},    // Latin beside Armenian
+      {u"東京の写真", 5, 0},      // Han and kana, which the tables hold
+      {u"서울 여행 사진", 6, 0},  // Hangul
+      {u"Ålesund fjordtur", 15, 0},
+  };
+  for (const Case& c : cases) {
+    const Reading reading = read(c.text);
+    EXPECT_EQ(reading.letters, c.letters) << fake_utf8(c.text);
+    EXPECT_EQ(reading.foreign, c.foreign) << fake_utf8(c.text);
+  }
+}
+
+TEST(LanguageModel, ATextOfForeignLettersAloneReadsAlikeInEveryLanguage) {
+  for (const char16_t* text : {u"Բարեւ ձեզ.txt", u"გამარჯობა"}) {
+    const Reading reading = read(text);
+    for (int language = 0; language < language_count(); ++language)
+      EXPECT_EQ(reading.cost[language], best_cost(reading))
+          << fake_utf8(text) << " in " << language_code(language);
+  }
+}
+
+TEST(LanguageModel, ForeignLettersCostTheSameInEveryLanguage) {
+  // A foreign word beside a Latin one adds its cost to every language alike:
+  // the Latin word alone tells the languages apart.
+  const Reading mixed = read(u"Zpráva Բարեւ");
+  const Reading latin = read(u"Zpráva");
+  EXPECT_EQ(mixed.best, latin.best);
+  const std::int32_t added = mixed.cost[0] - latin.cost[0];
+  EXPECT_GT(added, 0);
+  for (int language = 0; language < language_count(); ++language)
+    EXPECT_EQ(mixed.cost[language] - latin.cost[language], added) << language_code(language);
+}
+
+TEST(LanguageModel, EachLanguageHasTheScriptItIsWrittenIn) {
+  struct Case {
+    const char* code;
+    std::uint16_t script;
+  };
+  const Case cases[] = {
+      {"cs", script_latin},      {"tr", script_latin},         {"vi", script_latin},
+      {"sr_Latn", script_latin}, {"sr", script_cyrillic},      {"ru", script_cyrillic},
+      {"bg", script_cyrillic},   {"el", script_greek},         {"he", script_hebrew},
+      {"ar", script_arabic},     {"fa", script_arabic},        {"th", script_thai},
+      {"ja", script_han_kana},   {"zh_Hant", script_han_kana}, {"ko", script_han_kana},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(language_script(language_of(c.code)), c.script) << c.code;
+}
+
+}  // namespace

@@ -1,0 +1,314 @@
+#include "recoding/evidence.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <string_view>
+
+#include "recoding/char_classes.h"
+#include "recoding/plausibility.h"
+#include "recoding/recode_name.h"
+
+namespace {
+
+constexpr int repair_capacity = 512;
+constexpr int layer_limit = 4;
+
+// The share of a folder's names that a kind repairs starts from a prior of
+// half a name repaired and one and a half left, so that a single name
+// counts for at most even odds, and thirty names that all read better
+// repaired for about twenty to one.
+constexpr double prior_repaired = 0.5;
+constexpr double prior_left = 1.5;
+constexpr int share_rounds = 12;
+
+double likelihood_ratio(std::int32_t evidence) {
+  const double clamped = std::clamp(double(evidence) / bits, -60.0, 60.0);
+  return std::exp2(clamped);
+}
+
+// A utf8-as name misread more than once comes back layer by layer; the
+// candidate is the last layer.
+void follow_layers(const RecodeKind& kind, std::u16string* repair) {
+  char16_t next[repair_capacity];
+  for (int layer = 1; layer < layer_limit; ++layer) {
+    if (!recode_name(kind, repair->c_str(), next, repair_capacity))
+      return;
+    *repair = next;
+  }
+}
+
+// Each character beyond ASCII that a name undoes into came from a sequence
+// of UTF-8 bytes: one alone happens by chance now and then ("Đô" is the
+// bytes of "ѓ"), three are sure.
+std::int32_t utf8_marks_of(const std::u16string& repair) {
+  int sequences = 0;
+  for (const char16_t unit : repair)
+    sequences += unit >= 0x80 && !(unit >= 0xDC00 && unit <= 0xDFFF) ? 1 : 0;
+  return std::min(sequences, 3) * utf8_marks_per_sequence;
+}
+
+}  // namespace
+
+bool is_beyond_alphabets(int language) {
+  const std::string_view code = language_code(language);
+  return code == "vi" || code == "cy" || code == "af" || code == "fo";
+}
+
+bool keeps_letters_of(const RecodeKind& kind, int name_letters, int repair_letters) {
+  return kind.form != recode_read_as || kind.written == 1258 || repair_letters >= name_letters;
+}
+
+std::int32_t utf8_marks_of_repair(const std::u16string& repair) {
+  return utf8_marks_of(repair);
+}
+
+bool undo_for_candidate(const RecodeKind& kind, const char16_t* name, int name_oddity,
+                        RepairCandidate* candidate) {
+  char16_t out[repair_capacity];
+  candidate->form = kind.form;
+  switch (kind.form) {
+    case recode_utf8_as:
+      if (recode_name(kind, name, out, repair_capacity)) {
+        candidate->first_layer = out;
+        candidate->repair = out;
+        follow_layers(kind, &candidate->repair);
+        candidate->marked = true;
+        candidate->marks = utf8_marks_of(candidate->repair);
+        return true;
+      }
+      // A name with no oddity whose whole undoing has none either: only the
+      // folder can tell.
+      if (name_oddity != 0 || !undo_misreading(kind, name, out, repair_capacity) ||
+          !is_clean(out) || oddity_of(out) != 0)
+        return false;
+      candidate->marked = false;
+      candidate->marks = 0;
+      break;
+    case recode_read_as: {
+      if (!undo_misreading(kind, name, out, repair_capacity) || mixes_scripts(out) ||
+          !is_clean(out))
+        return false;
+      const Oddities oddities = oddities_of(out);
+      if (oddities.all > oddities.of_alphabets)
+        return false;
+      candidate->beyond_alphabets = oddities.all > 0;
+      candidate->read_as = true;
+      candidate->accents_as_marks = kind.written == 1258;
+      candidate->marked = name_oddity > 0;
+      candidate->marks = candidate->marked ? read_as_marks : 0;
+      break;
+    }
+    case recode_raw:
+      if (!recode_name(kind, name, out, repair_capacity))
+        return false;
+      candidate->marked = true;
+      candidate->marks = 0;
+      break;
+    default:
+      return false;
+  }
+  candidate->first_layer = out;
+  candidate->repair = out;
+  return true;
+}
+
+namespace {
+
+void cheapest_languages(const Reading& reading, TopLanguage* top) {
+  // The cheapest, by cost and then by number, kept in order as each
+  // language is looked at.
+  const int count = language_count();
+  const int kept = std::min(count, top_language_count);
+  int order[top_language_count];
+  int held = 0;
+  for (int language = 0; language < count; ++language) {
+    const std::int32_t cost = reading.cost[language];
+    if (held == kept && cost >= reading.cost[order[held - 1]])
+      continue;
+    int at = held < kept ? held++ : held - 1;
+    for (; at > 0 && reading.cost[order[at - 1]] > cost; --at)
+      order[at] = order[at - 1];
+    order[at] = language;
+  }
+  for (int i = 0; i < top_language_count; ++i) {
+    const int language = order[std::min(i, kept - 1)];
+    const std::int32_t cost = std::clamp(reading.cost[language], 0, 0xFFFF);
+    top[i] = {std::uint16_t(cost), std::uint8_t(language)};
+  }
+}
+
+// A language beyond the cheapest few reads the text worse than all of them,
+// by an unknown amount: the worst of them and some more.
+std::int32_t cost_in(const TopLanguage* top, int language) {
+  for (int i = 0; i < top_language_count; ++i) {
+    if (top[i].language == language)
+      return top[i].cost;
+  }
+  return top[top_language_count - 1].cost + 4 * bits;
+}
+
+}  // namespace
+
+std::int32_t evidence_in(const RepairCandidate& candidate, int language) {
+  return candidate.marks + candidate.name_cost - cost_in(candidate.top, language);
+}
+
+std::int32_t evidence_in_language_of_folder(const RepairCandidate& candidate, int language) {
+  const std::int32_t name_cost = std::min(candidate.name_cost + other_language_in_folder,
+                                          cost_in(candidate.name_top, language));
+  return candidate.marks + name_cost - cost_in(candidate.top, language);
+}
+
+namespace {
+
+bool is_letter_unit(char16_t unit) {
+  return is_letter_in(traits_of(unit)) || kind_in(traits_of(unit)) == kind_mark;
+}
+
+int word_length_around(const std::u16string_view text, std::size_t at) {
+  std::size_t first = at;
+  std::size_t last = at;
+  while (first > 0 && is_letter_unit(text[first - 1]))
+    --first;
+  while (last + 1 < text.size() && is_letter_unit(text[last + 1]))
+    ++last;
+  return is_letter_unit(text[at]) ? int(last - first + 1) : 0;
+}
+
+}  // namespace
+
+int changed_word_letters(const char16_t* name, const char16_t* repair) {
+  const std::u16string_view before(name);
+  const std::u16string_view after(repair);
+  int longest = 0;
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    // Where the lengths differ (a double-byte page), every word counts.
+    if (before.size() == after.size() && before[i] == after[i])
+      continue;
+    longest = std::max(longest, word_length_around(after, i));
+  }
+  return longest;
+}
+
+void read_languages(const Reading& reading, ReadLanguages* languages) {
+  cheapest_languages(reading, languages->top);
+  languages->letters = reading.letters;
+  languages->foreign = reading.foreign;
+}
+
+void read_candidate(const ReadLanguages& name, const ReadLanguages& repair,
+                    RepairCandidate* candidate) {
+  candidate->name_cost = name.top[0].cost;
+  std::copy(std::begin(name.top), std::end(name.top), candidate->name_top);
+  std::copy(std::begin(repair.top), std::end(repair.top), candidate->top);
+  candidate->letters = repair.letters;
+  candidate->keeps_letters = repair.letters >= name.letters;
+  candidate->judged = repair.foreign == 0;
+}
+
+void read_candidate(const Reading& name_reading, const Reading& repair_reading,
+                    RepairCandidate* candidate) {
+  ReadLanguages name;
+  ReadLanguages repair;
+  read_languages(name_reading, &name);
+  read_languages(repair_reading, &repair);
+  read_candidate(name, repair, candidate);
+  // The cost of the name in its best language beyond what 16 bits hold.
+  candidate->name_cost = best_cost(name_reading);
+}
+
+void read_candidate_words(const char16_t* name, RepairCandidate* candidate) {
+  candidate->changed_letters = changed_word_letters(name, candidate->repair.c_str());
+}
+
+namespace {
+
+// A read-as repair of a name without oddities that the tables read turns
+// signs into letters, or letters into others; one that takes letters away
+// reads better only by having fewer of them.
+bool keeps_letters_of_read_as(const RepairCandidate& candidate) {
+  return !candidate.read_as || candidate.marked || !candidate.judged || candidate.keeps_letters ||
+         candidate.accents_as_marks;
+}
+
+// A repair with letters beyond the alphabets reads strongly in a language
+// that the alphabets leave out.
+bool holds_beyond_alphabets(const RepairCandidate& candidate) {
+  return !candidate.beyond_alphabets ||
+         (is_beyond_alphabets(candidate.top[0].language) &&
+          best_evidence(candidate) - candidate.marks >= evidence_beyond_alphabets);
+}
+
+}  // namespace
+
+bool make_candidate(const RecodeKind& kind, const char16_t* name, const Reading& name_reading,
+                    int name_oddity, RepairCandidate* candidate) {
+  if (!undo_for_candidate(kind, name, name_oddity, candidate))
+    return false;
+  Reading repair_reading;
+  read_text(candidate->repair.c_str(), &repair_reading);
+  read_candidate(name_reading, repair_reading, candidate);
+  read_candidate_words(name, candidate);
+  return true;
+}
+
+bool passes_alone(const RepairCandidate& candidate) {
+  const std::int32_t gain = best_evidence(candidate) - candidate.marks;
+  if (!keeps_letters_of_read_as(candidate) || !holds_beyond_alphabets(candidate))
+    return false;
+  switch (candidate.form) {
+    case recode_raw:
+    case recode_compose:
+      // Bytes that are not UTF-8, or marks that compose: the name is broken,
+      // and the kinds only differ in how well their repairs read.
+      return true;
+    case recode_utf8_as:
+      if (candidate.marked)
+        return best_evidence(candidate) >= evidence_alone;
+      break;
+    default:
+      if (candidate.marked)
+        return !candidate.judged || gain >= -worse_than_name;
+  }
+  return candidate.judged && candidate.changed_letters >= least_letters && gain >= evidence_alone;
+}
+
+double share_repaired(const std::vector<std::int32_t>& evidence, int touched) {
+  double share = 0.25;
+  for (int round = 0; round < share_rounds; ++round) {
+    double repaired = 0;
+    for (const std::int32_t e : evidence) {
+      const double ratio = share * likelihood_ratio(e);
+      repaired += ratio / (1 - share + ratio);
+    }
+    share = (repaired + prior_repaired) / (touched + prior_repaired + prior_left);
+  }
+  return share;
+}
+
+std::int32_t share_odds(double share) {
+  return std::int32_t(std::lround(std::log2(share / (1 - share)) * bits));
+}
+
+double folder_support(const std::vector<std::int32_t>& evidence, int touched, double share) {
+  double support = double(touched - int(evidence.size())) * std::log2(1 - share);
+  for (const std::int32_t e : evidence)
+    support += std::log2(1 - share + share * likelihood_ratio(e));
+  return support;
+}
+
+bool passes_in_folder(const RepairCandidate& candidate, int language, double share,
+                      double support) {
+  if (support < least_folder_support)
+    return false;
+  const std::int32_t evidence = evidence_in_language_of_folder(candidate, language);
+  if (evidence + share_odds(share) < evidence_in_folder)
+    return false;
+  const std::int32_t gain = evidence - candidate.marks;
+  if (!keeps_letters_of_read_as(candidate) || !holds_beyond_alphabets(candidate))
+    return false;
+  if (candidate.marked)
+    return candidate.form != recode_read_as || !candidate.judged || gain >= -worse_than_name;
+  return candidate.judged && candidate.changed_letters >= least_letters && gain >= least_gain;
+}

@@ -1,0 +1,114 @@
+#include "recoding/evidence.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/fake_platform.h"
+#include "recoding/plausibility.h"
+
+namespace {
+
+RecodeKind kind_of(const char* spelling) {
+  RecodeKind kind;
+  EXPECT_TRUE(parse_recode_kind(spelling, &kind)) << spelling;
+  return kind;
+}
+
+TEST(Evidence, TheShareRepairedWeighsTheFolderAgainstItsPrior) {
+  // A prior of half a name repaired and one and a half left: one name counts
+  // for even odds at most, thirty that all read far better repaired for
+  // about twenty to one, and names that read worse repaired for little.
+  struct Case {
+    const char* folder;
+    std::vector<std::int32_t> evidence;
+    int touched;
+    double least;
+    double most;
+  };
+  const Case cases[] = {
+      {"one clear name", {50 * bits}, 1, 0.45, 0.5},
+      {"thirty clear names", std::vector<std::int32_t>(30, 50 * bits), 30, 0.94, 0.97},
+      {"thirty names worse repaired", std::vector<std::int32_t>(30, -50 * bits), 30, 0, 0.05},
+      {"half of thirty clear", std::vector<std::int32_t>(15, 50 * bits), 30, 0.4, 0.6},
+      {"ten names and no candidate", {}, 10, 0, 0.05},
+  };
+  for (const Case& c : cases) {
+    const double share = share_repaired(c.evidence, c.touched);
+    EXPECT_GE(share, c.least) << c.folder;
+    EXPECT_LE(share, c.most) << c.folder;
+  }
+  EXPECT_EQ(share_odds(0.5), 0);
+  EXPECT_EQ(share_odds(0.8), 2 * bits);
+  EXPECT_EQ(share_odds(0.2), -2 * bits);
+}
+
+TEST(Evidence, OneNameAloneGivesAFolderNoSupportButSeveralDo) {
+  // A name that reads 10 bits better repaired is not enough for a folder;
+  // four of them are, and names that read worse repaired support nothing.
+  const auto support = [](const std::vector<std::int32_t>& evidence, int touched) {
+    return folder_support(evidence, touched, share_repaired(evidence, touched));
+  };
+  EXPECT_LT(support({10 * bits}, 1), least_folder_support);
+  EXPECT_GE(support(std::vector<std::int32_t>(4, 10 * bits), 4), least_folder_support);
+  EXPECT_LE(support(std::vector<std::int32_t>(30, -10 * bits), 30), 0);
+  EXPECT_LT(support({10 * bits}, 1), support({10 * bits, 10 * bits}, 2));
+}
+
+TEST(Evidence, TheLongestChangedWordCounts) {
+  struct Case {
+    std::u16string name;
+    std::u16string repair;
+    int letters;
+  };
+  const Case cases[] = {
+      // A read-as repair changes "moře", not "Dovolená".
+      {u"Dovolená u moøe.jpg", u"Dovolená u moře.jpg", 4},
+      {u"Zoë tuin", u"Zoë tuin", 0},
+      // A changed sign between words is in no word.
+      {u"Preis\u00a0netto", u"Preis netto", 0},
+      // Where the lengths differ every word counts: "emporter".
+      {u"Ã€ emporter", u"À emporter", 8},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(changed_word_letters(c.name.c_str(), c.repair.c_str()), c.letters)
+        << fake_utf8(c.name);
+}
+
+TEST(Evidence, AUtf8NameComesBackLayerByLayerWithMarksOfUpToThreeSequences) {
+  struct Case {
+    std::u16string name;
+    std::u16string first_layer;
+    std::u16string repair;
+    std::int32_t marks;
+  };
+  const Case cases[] = {
+      {u"ZoÃ« tuin", u"Zoë tuin", u"Zoë tuin", utf8_marks_per_sequence},
+      {u"ZoÃƒÆ’Ã‚Â« tuin", u"ZoÃƒÂ« tuin", u"Zoë tuin", utf8_marks_per_sequence},
+      {u"FÃ¼hrung Ã¼ber", u"Führung über", u"Führung über", 2 * utf8_marks_per_sequence},
+      {u"Ã„Ã–ÃœÃ¤Ã¶Ã¼", u"ÄÖÜäöü", u"ÄÖÜäöü", 3 * utf8_marks_per_sequence},
+  };
+  for (const Case& c : cases) {
+    RepairCandidate candidate;
+    ASSERT_TRUE(undo_for_candidate(kind_of("utf8-as-cp1252"), c.name.c_str(),
+                                   oddity_of(c.name.c_str()), &candidate))
+        << fake_utf8(c.name);
+    EXPECT_EQ(fake_utf8(candidate.first_layer), fake_utf8(c.first_layer));
+    EXPECT_EQ(fake_utf8(candidate.repair), fake_utf8(c.repair));
+    EXPECT_TRUE(candidate.marked) << fake_utf8(c.name);
+    EXPECT_EQ(candidate.marks, c.marks) << fake_utf8(c.name);
+  }
+}
+
+TEST(Evidence, ACorrectNameHasNoCandidateOfAMisreadingItDoesNotShow) {
+  // "Señora" holds no UTF-8 bytes in CP1252, and Latin letters read as
+  // CP1251 give a name that mixes scripts within a word.
+  RepairCandidate candidate;
+  EXPECT_FALSE(
+      undo_for_candidate(kind_of("utf8-as-cp1252"), u"Señora", oddity_of(u"Señora"), &candidate));
+  EXPECT_FALSE(undo_for_candidate(kind_of("cp1251-read-as-cp1252"), u"Señora Peña",
+                                  oddity_of(u"Señora Peña"), &candidate));
+}
+
+}  // namespace

@@ -1,0 +1,778 @@
+#include "recoding/folder_cover.h"
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "language/language_model.h"
+#include "mapping/composition.h"
+#include "recoding/byte_readings.h"
+#include "recoding/char_classes.h"
+#include "recoding/code_pages.h"
+#include "recoding/evidence.h"
+#include "recoding/folder_evidence.h"
+#include "recoding/plausibility.h"
+#include "recoding/recode_name.h"
+
+namespace {
+
+constexpr int repair_capacity = 512;
+// Two kinds whose repairs of a name read within this much of each other read
+// equally well.
+constexpr std::int32_t equally_well = 2 * bits;
+// A decomposed name is as sure a case as bytes that undo into UTF-8.
+constexpr std::int32_t composition_marks = 3 * utf8_marks_per_sequence;
+
+bool is_touched(const char16_t* name) {
+  for (; *name != 0; ++name) {
+    if (*name >= 0x80)
+      return true;
+  }
+  return false;
+}
+
+// Readings of the repairs of one name: the kinds that undo it often agree.
+struct RepairReadings {
+  std::vector<std::u16string> repairs;
+  std::vector<ReadLanguages> readings;
+
+  const ReadLanguages& of(const std::u16string& repair) {
+    for (std::size_t i = 0; i < repairs.size(); ++i) {
+      if (repairs[i] == repair)
+        return readings[i];
+    }
+    Reading reading;
+    read_text(repair.c_str(), &reading);
+    repairs.push_back(repair);
+    readings.emplace_back();
+    read_languages(reading, &readings.back());
+    return readings.back();
+  }
+};
+
+void compose(std::u16string* text) {
+  // Only a mark, or a Hangul vowel or final, composes with what stands
+  // before it.
+  bool any_mark = false;
+  for (const char16_t unit : *text) {
+    any_mark = any_mark || (unit >= 0x1100 && unit <= 0x11FF) ||
+               (unit >= 0x300 && kind_in(traits_of(unit)) == kind_mark);
+  }
+  if (!any_mark)
+    return;
+  char16_t composed[repair_capacity];
+  if (text->size() + 1 > std::size_t(repair_capacity))
+    return;
+  std::copy(text->begin(), text->end(), composed);
+  composed[text->size()] = 0;
+  if (compose_name(composed))
+    *text = composed;
+}
+
+struct Weighing {
+  const std::vector<RecodeKind>& kinds;
+  std::vector<RepairCandidate> candidates;
+  // For each kind, its candidates; for each name, its first candidate and
+  // how many it has (a name's candidates are consecutive).
+  std::vector<std::vector<int>> by_kind;
+  std::vector<int> first_of_name;
+  std::vector<int> count_of_name;
+  std::vector<bool> open;
+  std::vector<bool> touched;
+};
+
+// How much likelier one kind of misreading is than another, before any name
+// is read: UTF-8 read in the commonest Windows and DOS pages, and raw bytes
+// of them, are the commonest; read-as confusions rarer, the East Asian
+// ones rarest.
+std::int32_t kind_prior(const RecodeKind& kind) {
+  constexpr std::int32_t commonest[] = {1252, 28591, 1250, 1251, 1253, 1254,
+                                        1257, 437,   850,  852,  866};
+  const auto is_commonest = [&](std::int32_t page) {
+    return std::find(std::begin(commonest), std::end(commonest), page) != std::end(commonest);
+  };
+  switch (kind.form) {
+    case recode_utf8_as:
+      return is_commonest(kind.read) ? 0 : -2 * bits;
+    case recode_raw:
+      return is_commonest(kind.written) ? 0 : -2 * bits;
+    case recode_read_as:
+      return is_double_byte(kind.written) ? -5 * bits : -3 * bits;
+    default:
+      return 0;
+  }
+}
+
+// The bytes that the units beyond ASCII of a name stand for in a page that
+// it may have been read in: one string of them (most names), none, or
+// several (a unit that stands for more than one byte, or for one that a
+// converter could not read), where only the undoing tells.
+constexpr int checked_units = 128;
+
+struct PageBytes {
+  std::int32_t page;
+  ReadingCount count;
+  int length;
+  unsigned char bytes[2 * checked_units];
+};
+
+struct NameBytes {
+  const char16_t* text = nullptr;
+  char16_t units[checked_units];
+  int count = 0;
+  bool too_long = false;
+  std::vector<PageBytes> pages;
+};
+
+void collect_units(const char16_t* name, NameBytes* bytes) {
+  bytes->text = name;
+  bytes->count = 0;
+  bytes->too_long = false;
+  bytes->pages.clear();
+  for (; *name != 0; ++name) {
+    if (*name < 0x80)
+      continue;
+    if (bytes->count == checked_units) {
+      bytes->too_long = true;
+      return;
+    }
+    bytes->units[bytes->count++] = *name;
+  }
+}
+
+const PageBytes& bytes_in(std::int32_t page, NameBytes* name) {
+  for (const PageBytes& bytes : name->pages) {
+    if (bytes.page == page)
+      return bytes;
+  }
+  PageBytes bytes{page, ReadingCount::one, 0, {}};
+  const CodePageTable& table = code_page_table(page);
+  for (int i = 0; i < name->count && bytes.count == ReadingCount::one; ++i) {
+    const std::uint16_t choice = only_bytes_shown_as(table, name->units[i]);
+    if (choice == 0) {
+      bytes.count = ReadingCount::none;
+    } else if (choice == shown_as_several ||
+               (is_substitute(name->units[i]) && !table_encodes(table, name->units[i]))) {
+      bytes.count = ReadingCount::several;
+    } else {
+      if (choice >= 0x200)
+        bytes.bytes[bytes.length++] = std::uint8_t(choice >> 8);
+      bytes.bytes[bytes.length++] = std::uint8_t(choice & 0xFF);
+    }
+  }
+  name->pages.push_back(bytes);
+  return name->pages.back();
+}
+
+// Whether the bytes are ASCII or lead bytes each followed by as many
+// continuation bytes as it calls for: those of a name's units beyond ASCII
+// must be, for the name to undo into UTF-8. (A double-byte page shows a
+// lead byte and an ASCII byte after it as one character: "ネ" is 83 6C.)
+bool is_utf8_shaped(const unsigned char* bytes, int length) {
+  for (int i = 0; i < length;) {
+    const unsigned char lead = bytes[i];
+    const int extra = lead < 0x80                    ? 0
+                      : lead >= 0xC2 && lead <= 0xDF ? 1
+                      : lead >= 0xE0 && lead <= 0xEF ? 2
+                      : lead >= 0xF0 && lead <= 0xF4 ? 3
+                                                     : -1;
+    if (extra < 0 || (extra > 0 && i + extra >= length))
+      return false;
+    for (int k = 1; k <= extra; ++k) {
+      if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF)
+        return false;
+    }
+    i += extra + 1;
+  }
+  return true;
+}
+
+// Whether every unit of the name beyond ASCII stands for a byte that is not
+// UTF-8 (Linux keeps such bytes as they were): no character of the name was
+// ever read in a code page, so only a raw kind explains it. A page's
+// undefined byte kept raw shows among the characters that were read.
+bool is_only_raw_bytes(const NameBytes& name) {
+  return name.count > 0 && std::all_of(name.units, name.units + name.count, [](char16_t unit) {
+           return unit >= 0xDC80 && unit <= 0xDCFF;
+         });
+}
+
+// Whether the name's bytes in the page it was read in are UTF-8 beyond
+// ASCII that undoes into a plausible name: then UTF-8 read in that page
+// explains the name, and no read-as kind from another page is tried on it.
+// Text in a legacy page hardly ever makes valid UTF-8 by chance, and a
+// read-as repair of it is itself UTF-8 misread ("Ã¨" would become "√®",
+// UTF-8 "è" read as MacRoman).
+bool is_utf8_read_in(std::int32_t read_page, const NameBytes* name, const PageBytes& bytes) {
+  if (is_double_byte(read_page) ||
+      std::none_of(bytes.bytes, bytes.bytes + bytes.length,
+                   [](unsigned char byte) { return byte >= 0x80; }) ||
+      !is_utf8_shaped(bytes.bytes, bytes.length))
+    return false;
+  RecodeKind utf8_as;
+  utf8_as.form = recode_utf8_as;
+  utf8_as.written = recode_utf8_page;
+  utf8_as.read = read_page;
+  char16_t repair[repair_capacity];
+  return recode_name(utf8_as, name->text, repair, repair_capacity);
+}
+
+// Whether undoing the kind could change the name, told cheaply from its
+// bytes in the page it was read in: a utf8-as name's bytes beyond ASCII
+// must be UTF-8, a read-as one must hold a byte that the written page reads
+// otherwise.
+bool may_change(const RecodeKind& kind, NameBytes* name) {
+  if ((kind.form != recode_utf8_as && kind.form != recode_read_as) || name->too_long)
+    return true;
+  if (is_only_raw_bytes(*name))
+    return false;
+  const PageBytes& bytes = bytes_in(kind.read, name);
+  if (bytes.count != ReadingCount::one)
+    return bytes.count == ReadingCount::several;
+  if (kind.form == recode_utf8_as)
+    return bytes.length > 0 && is_utf8_shaped(bytes.bytes, bytes.length);
+  if (is_utf8_read_in(kind.read, name, bytes))
+    return false;
+  const CodePageTable& read = code_page_table(kind.read);
+  const CodePageTable& written = code_page_table(kind.written);
+  for (int i = 0; i < bytes.length; ++i) {
+    const unsigned char byte = bytes.bytes[i];
+    if (byte >= 0x80 && (written.pair_block[byte] != 0 || read.pair_block[byte] != 0 ||
+                         written.single[byte] != read.single[byte]))
+      return true;
+  }
+  return false;
+}
+
+// Whether a read-as kind turns the name into a text that mixes scripts
+// within a word, or holds a character that no name holds, which no read-as
+// candidate may: told from the name's bytes, without undoing it, where each
+// unit beyond ASCII is one byte of a single-byte written page.
+bool is_plainly_wrong(const RecodeKind& kind, const char16_t* name, NameBytes& bytes) {
+  if (kind.form != recode_read_as || is_double_byte(kind.written) || bytes.too_long)
+    return false;
+  const PageBytes& own = bytes_in(kind.read, &bytes);
+  if (own.count != ReadingCount::one || own.length != bytes.count)
+    return false;
+  const CodePageTable& written = code_page_table(kind.written);
+  char16_t repair[repair_capacity];
+  int at = 0;
+  int beyond = 0;
+  for (; name[at] != 0 && at < repair_capacity - 1; ++at)
+    repair[at] = name[at] < 0x80 ? name[at] : written.single[own.bytes[beyond++]];
+  repair[at] = 0;
+  return name[at] == 0 && mixes_scripts(repair);
+}
+
+constexpr std::size_t no_page = std::size_t(-1);
+
+// For a utf8-as kind whose page gives the name one string of bytes, that
+// string's place among the name's pages whose strings are equal (the first
+// of them); no_page for another kind.
+std::size_t same_bytes_as(const RecodeKind& kind, NameBytes& name) {
+  if (kind.form != recode_utf8_as || name.too_long)
+    return no_page;
+  const PageBytes& own = bytes_in(kind.read, &name);
+  if (own.count != ReadingCount::one)
+    return no_page;
+  for (std::size_t i = 0; i < name.pages.size(); ++i) {
+    const PageBytes& other = name.pages[i];
+    if (other.count == ReadingCount::one && other.length == own.length &&
+        std::equal(own.bytes, own.bytes + own.length, other.bytes))
+      return i;
+  }
+  return no_page;
+}
+
+// Whether the kind undoes the first layer of a repair once more: the same
+// bytes undo into the same first layer in each page, but a name broken
+// twice reads its second layer in its own page ("BoliviÄ‚Â«" is "Bolivië"
+// by utf8-as-cp1250 twice, "BoliviĂ«" by utf8-as-cp1252 once).
+bool undoes_again(const RecodeKind& kind, const std::u16string& first_layer) {
+  char16_t next[repair_capacity];
+  return is_touched(first_layer.c_str()) &&
+         recode_name(kind, first_layer.c_str(), next, repair_capacity);
+}
+
+void add_candidates(const char16_t* name, int index, Weighing* weighing) {
+  ReadLanguages name_reading;
+  bool name_read = false;
+  int oddity = -1;
+  static NameBytes bytes;
+  collect_units(name, &bytes);
+  RepairReadings readings;
+  const int compose_kind = int(weighing->kinds.size()) - 1;
+  weighing->first_of_name[std::size_t(index)] = int(weighing->candidates.size());
+  // utf8-as kinds whose pages give the name the same bytes undo it alike.
+  std::vector<std::pair<std::size_t, int>> undone_bytes;
+  for (int kind = 0; kind < int(weighing->kinds.size()); ++kind) {
+    const RecodeKind& recode_kind = weighing->kinds[std::size_t(kind)];
+    if (kind != compose_kind &&
+        (!may_change(recode_kind, &bytes) || is_plainly_wrong(recode_kind, name, bytes)))
+      continue;
+    RepairCandidate candidate;
+    candidate.name = index;
+    candidate.kind = kind;
+    const std::size_t page = same_bytes_as(recode_kind, bytes);
+    const auto alike =
+        std::find_if(undone_bytes.begin(), undone_bytes.end(),
+                     [&](const std::pair<std::size_t, int>& done) { return done.first == page; });
+    if (page != no_page && alike != undone_bytes.end() &&
+        (alike->second < 0 ||
+         !undoes_again(recode_kind,
+                       weighing->candidates[std::size_t(alike->second)].first_layer))) {
+      if (alike->second < 0)
+        continue;
+      candidate = weighing->candidates[std::size_t(alike->second)];
+      candidate.kind = kind;
+      candidate.marks = candidate.marked ? utf8_marks_of_repair(candidate.repair) : 0;
+      candidate.prior = kind_prior(recode_kind);
+      weighing->by_kind[std::size_t(kind)].push_back(int(weighing->candidates.size()));
+      weighing->candidates.push_back(std::move(candidate));
+      continue;
+    }
+    if (kind == compose_kind) {
+      candidate.repair = name;
+      compose(&candidate.repair);
+      if (candidate.repair == name)
+        continue;
+      candidate.first_layer = candidate.repair;
+      candidate.marked = true;
+      candidate.marks = composition_marks;
+      candidate.form = recode_compose;
+    } else if (!undo_for_candidate(recode_kind, name,
+                                   oddity < 0 ? (oddity = oddity_of(name)) : oddity, &candidate)) {
+      if (page != no_page)
+        undone_bytes.push_back({page, -1});
+      continue;
+    } else {
+      compose(&candidate.repair);
+    }
+    if (page != no_page && candidate.repair == candidate.first_layer)
+      undone_bytes.push_back({page, int(weighing->candidates.size())});
+    if (!name_read) {
+      Reading reading;
+      read_text(name, &reading);
+      read_languages(reading, &name_reading);
+      name_read = true;
+    }
+    read_candidate(name_reading, readings.of(candidate.repair), &candidate);
+    read_candidate_words(name, &candidate);
+    if (kind != compose_kind)
+      candidate.prior = kind_prior(weighing->kinds[std::size_t(kind)]);
+    weighing->by_kind[std::size_t(kind)].push_back(int(weighing->candidates.size()));
+    weighing->candidates.push_back(std::move(candidate));
+  }
+  weighing->count_of_name[std::size_t(index)] =
+      int(weighing->candidates.size()) - weighing->first_of_name[std::size_t(index)];
+}
+
+// What one kind's folder evidence makes of the names still open: their
+// language, the share of them it repairs, how much it supports the folder,
+// and the candidates it takes.
+struct KindWeight {
+  int kind = -1;
+  int language = 0;
+  double share = 0;
+  double support = 0;
+  std::vector<int> taken;
+  // The odds of the share of the open names that the kind reads best of all
+  // kinds: where every kind reads every name (raw bytes), what tells them
+  // apart.
+  std::int32_t odds_of_names_won = 0;
+};
+
+// Where every kind is weighed, more of them can happen to read a correct
+// name better: a name that a kind repairs on its own, without the marks of
+// its misreading, needs this much more evidence than with one kind given.
+constexpr std::int32_t among_every_kind = 4 * bits;
+
+bool passes_alone_among_kinds(const RepairCandidate& candidate) {
+  RepairCandidate stricter = candidate;
+  stricter.name_cost += candidate.prior - (candidate.marked ? 0 : among_every_kind);
+  // The oddities of a read-as name, which a letter that one language lacks
+  // makes too ("Hînceşti"), must come with a repair that reads better.
+  if (candidate.marked && candidate.form == recode_read_as && candidate.judged &&
+      best_evidence(stricter) < evidence_alone)
+    return false;
+  return passes_alone(stricter);
+}
+
+KindWeight weigh_kind(const Weighing& weighing, int kind, int open_touched) {
+  KindWeight weight;
+  weight.kind = kind;
+  std::vector<RepairCandidate> open_candidates;
+  std::vector<int> indexes;
+  for (const int index : weighing.by_kind[std::size_t(kind)]) {
+    const RepairCandidate& candidate = weighing.candidates[std::size_t(index)];
+    if (weighing.open[std::size_t(candidate.name)]) {
+      open_candidates.push_back(candidate);
+      indexes.push_back(index);
+    }
+  }
+  if (open_candidates.empty())
+    return weight;
+  weight.language = folder_language(open_candidates);
+  std::vector<std::int32_t> evidence;
+  for (const RepairCandidate& candidate : open_candidates)
+    evidence.push_back(evidence_in(candidate, weight.language));
+  weight.share = share_repaired(evidence, open_touched);
+  weight.support = folder_support(evidence, open_touched, weight.share) +
+                   double(open_candidates[0].prior) / bits;
+  for (std::size_t i = 0; i < open_candidates.size(); ++i) {
+    if (passes_alone_among_kinds(open_candidates[i]) ||
+        passes_in_folder(open_candidates[i], weight.language, weight.share, weight.support))
+      weight.taken.push_back(indexes[i]);
+  }
+  return weight;
+}
+
+// The candidate's evidence in its kind's folder: in the folder's language,
+// or in its own at the cost of a name of another language in the folder.
+std::int32_t folder_evidence_of(const RepairCandidate& candidate, const KindWeight& weight) {
+  return std::max(evidence_in(candidate, weight.language),
+                  best_evidence(candidate) - other_language_in_folder);
+}
+
+// One folder's names mostly come from one system, which misread them all the
+// same way: each other name that the chosen kind takes makes it likelier for
+// this one, up to a point.
+constexpr std::int32_t per_name_of_folder = 2 * bits;
+constexpr std::int32_t most_of_folder = 10 * bits;
+
+std::int32_t folder_kind_bonus(const KindWeight& weight) {
+  const std::int32_t others = std::max(0, int(weight.taken.size()) - 1);
+  return std::min(most_of_folder, others * per_name_of_folder);
+}
+
+enum class Claim { take, wait, ambiguous };
+
+// Whether the chosen kind takes the name of its candidate. The chosen kind
+// has the folder on its side; another kind whose repair of the name is
+// clearly likelier than that is left to take it, and one whose repair is as
+// likely makes the name ambiguous, where the language tables read both
+// repairs: among East Asian pages, which they cannot read, the folder's kind
+// decides.
+Claim claim(const Weighing& weighing, const std::vector<KindWeight>& weights,
+            const RepairCandidate& chosen, std::vector<int>* rivals) {
+  // Each repair reads in its kind's folder language; the chosen kind has the
+  // odds of the share of the folder that it repairs, another at most those
+  // of the share of names that it reads best.
+  const KindWeight& chosen_weight = weights[std::size_t(chosen.kind)];
+  const std::int32_t own = folder_evidence_of(chosen, chosen_weight) + chosen.prior +
+                           share_odds(chosen_weight.share) + folder_kind_bonus(chosen_weight);
+  const int first = weighing.first_of_name[std::size_t(chosen.name)];
+  const int count = weighing.count_of_name[std::size_t(chosen.name)];
+  bool wait = false;
+  for (int i = first; i < first + count; ++i) {
+    const RepairCandidate& other = weighing.candidates[std::size_t(i)];
+    const KindWeight& weight = weights[std::size_t(other.kind)];
+    if (other.kind == chosen.kind || other.repair == chosen.repair ||
+        !(passes_alone_among_kinds(other) ||
+          passes_in_folder(other, weight.language, weight.share, weight.support)))
+      continue;
+    const std::int32_t theirs =
+        folder_evidence_of(other, weight) + other.prior + std::min(0, weight.odds_of_names_won);
+    if (theirs > own + equally_well)
+      wait = true;
+    else if (theirs >= own - equally_well && chosen.judged)
+      rivals->push_back(i);
+  }
+  if (wait)
+    return Claim::wait;
+  return rivals->empty() ? Claim::take : Claim::ambiguous;
+}
+
+// The kinds that repair every name that the choice took as well as it does.
+std::vector<int> alternatives_of(const Weighing& weighing, const std::vector<int>& taken,
+                                 int chosen_kind) {
+  std::vector<int> counts(weighing.kinds.size(), 0);
+  for (const int index : taken) {
+    const RepairCandidate& chosen = weighing.candidates[std::size_t(index)];
+    const int first = weighing.first_of_name[std::size_t(chosen.name)];
+    const int count = weighing.count_of_name[std::size_t(chosen.name)];
+    for (int i = first; i < first + count; ++i) {
+      const RepairCandidate& other = weighing.candidates[std::size_t(i)];
+      if (other.kind != chosen_kind && best_evidence(other) >= best_evidence(chosen) - equally_well)
+        ++counts[std::size_t(other.kind)];
+    }
+  }
+  std::vector<int> alternatives;
+  for (std::size_t kind = 0; kind < counts.size(); ++kind) {
+    if (counts[kind] == int(taken.size()))
+      alternatives.push_back(int(kind));
+  }
+  return alternatives;
+}
+
+void add_ambiguity(const Weighing& weighing, const RepairCandidate& chosen,
+                   const std::vector<int>& rivals, const char16_t* name, FolderCover* cover) {
+  CoverAmbiguity ambiguity;
+  ambiguity.name = name;
+  ambiguity.kinds.push_back(chosen.kind);
+  ambiguity.repairs.push_back(chosen.repair);
+  for (const int rival : rivals) {
+    const RepairCandidate& other = weighing.candidates[std::size_t(rival)];
+    ambiguity.kinds.push_back(other.kind);
+    ambiguity.repairs.push_back(other.repair);
+  }
+  cover->ambiguous.push_back(std::move(ambiguity));
+}
+
+// Takes the names that the kind's weight took, as claim allows.
+void take_names(Weighing* weighing, const std::vector<KindWeight>& weights, int kind,
+                const std::vector<const char16_t*>& names, FolderCover* cover) {
+  const KindWeight& weight = weights[std::size_t(kind)];
+  std::vector<int> taken;
+  for (const int index : weight.taken) {
+    const RepairCandidate& candidate = weighing->candidates[std::size_t(index)];
+    std::vector<int> rivals;
+    switch (claim(*weighing, weights, candidate, &rivals)) {
+      case Claim::wait:
+        continue;
+      case Claim::ambiguous:
+        add_ambiguity(*weighing, candidate, rivals, names[std::size_t(candidate.name)], cover);
+        break;
+      case Claim::take:
+        cover->repairs.push_back(
+            {names[std::size_t(candidate.name)], candidate.repair, candidate.kind});
+        taken.push_back(index);
+        break;
+    }
+    weighing->open[std::size_t(candidate.name)] = false;
+  }
+  if (!taken.empty()) {
+    cover->chosen.push_back({weight.kind, int(taken.size()),
+                             alternatives_of(*weighing, taken, weight.kind), weight.support});
+  }
+}
+
+// For each kind, the share of the open names whose best repair (in the
+// kind's folder language) is the kind's.
+void count_names_won(const Weighing& weighing, int open_touched, std::vector<KindWeight>* weights) {
+  std::vector<int> won(weighing.kinds.size(), 0);
+  for (std::size_t name = 0; name < weighing.open.size(); ++name) {
+    if (!weighing.open[name])
+      continue;
+    const int first = weighing.first_of_name[name];
+    const int count = weighing.count_of_name[name];
+    std::int32_t best = 0;
+    bool any = false;
+    for (int i = first; i < first + count; ++i) {
+      const RepairCandidate& candidate = weighing.candidates[std::size_t(i)];
+      const std::int32_t e =
+          evidence_in(candidate, (*weights)[std::size_t(candidate.kind)].language);
+      if (!any || e > best)
+        best = e;
+      any = true;
+    }
+    for (int i = first; i < first + count; ++i) {
+      const RepairCandidate& candidate = weighing.candidates[std::size_t(i)];
+      if (evidence_in(candidate, (*weights)[std::size_t(candidate.kind)].language) >=
+          best - equally_well)
+        ++won[std::size_t(candidate.kind)];
+    }
+  }
+  for (std::size_t kind = 0; kind < won.size(); ++kind) {
+    const double share = (won[kind] + 0.5) / (open_touched + 2.0);
+    (*weights)[kind].odds_of_names_won = share_odds(share);
+  }
+}
+
+int open_touched_count(const Weighing& weighing) {
+  int count = 0;
+  for (std::size_t i = 0; i < weighing.open.size(); ++i)
+    count += weighing.open[i] && weighing.touched[i] ? 1 : 0;
+  return count;
+}
+
+// A part of a name: a run of letters and characters beyond ASCII, which a
+// misreading leaves whole (every code page here keeps ASCII as it is).
+struct Part {
+  std::size_t begin;
+  std::size_t end;
+};
+
+bool is_part_unit(char16_t unit) {
+  return unit >= 0x80 || (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z');
+}
+
+std::vector<Part> parts_beyond_ascii(const std::u16string& name) {
+  std::vector<Part> parts;
+  for (std::size_t i = 0; i < name.size();) {
+    if (!is_part_unit(name[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    bool beyond = false;
+    for (; end < name.size() && is_part_unit(name[end]); ++end) {
+      if (name[end] >= 0x80)
+        beyond = true;
+    }
+    if (beyond)
+      parts.push_back({i, end});
+    i = end;
+  }
+  return parts;
+}
+
+// A part that undoes without the marks of its misreading must read this much
+// better than it stands.
+constexpr std::int32_t unmarked_part = 18 * bits;
+
+// The best repair of one part among the kinds, the folder's chosen kinds
+// first; false when none shows its misreading clearly enough.
+bool repair_part(const std::u16string& part, const std::vector<RecodeKind>& kinds,
+                 const std::vector<int>& order, int* kind, std::u16string* repair) {
+  Reading reading;
+  read_text(part.c_str(), &reading);
+  const int oddity = oddity_of(part.c_str());
+  std::int32_t best = 0;
+  bool found = false;
+  for (const int k : order) {
+    RepairCandidate candidate;
+    if (kinds[std::size_t(k)].form == recode_compose ||
+        !make_candidate(kinds[std::size_t(k)], part.c_str(), reading, oddity, &candidate))
+      continue;
+    compose(&candidate.repair);
+    const bool clear = candidate.marked
+                           ? passes_alone_among_kinds(candidate)
+                           : passes_alone(candidate) && best_evidence(candidate) >= unmarked_part;
+    if (!clear || best_evidence(candidate) < evidence_alone)
+      continue;
+    if (!found || best_evidence(candidate) > best + equally_well) {
+      best = best_evidence(candidate);
+      *kind = k;
+      *repair = candidate.repair;
+      found = true;
+    }
+  }
+  return found;
+}
+
+// A name of which only parts are broken ("Müller – cafÃ© (2).jpg"): the parts
+// that one kind repairs clearly are repaired by it, and the rest stays; the
+// kind that repairs the most parts is taken. Only names of two parts beyond
+// ASCII or more, since the whole name was tried already.
+void repair_parts(const char16_t* name, const std::vector<RecodeKind>& kinds,
+                  const FolderCover& cover, CoverRepair* found) {
+  const std::u16string whole(name);
+  const std::vector<Part> parts = parts_beyond_ascii(whole);
+  if (parts.size() < 2)
+    return;
+  std::vector<int> order;
+  for (const CoverChoice& choice : cover.chosen)
+    order.push_back(choice.kind);
+  for (int kind = 0; kind < int(kinds.size()); ++kind) {
+    if (std::find(order.begin(), order.end(), kind) == order.end())
+      order.push_back(kind);
+  }
+  std::vector<int> part_kinds(parts.size(), -1);
+  std::vector<std::u16string> repairs(parts.size());
+  std::vector<int> counts(kinds.size(), 0);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::u16string text = whole.substr(parts[i].begin, parts[i].end - parts[i].begin);
+    if (repair_part(text, kinds, order, &part_kinds[i], &repairs[i]))
+      ++counts[std::size_t(part_kinds[i])];
+  }
+  int kind = -1;
+  for (const int k : order) {
+    if (counts[std::size_t(k)] > 0 &&
+        (kind < 0 || counts[std::size_t(k)] > counts[std::size_t(kind)]))
+      kind = k;
+  }
+  if (kind < 0)
+    return;
+  std::u16string repaired;
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    repaired += whole.substr(at, parts[i].begin - at);
+    repaired += part_kinds[i] == kind ? repairs[i]
+                                      : whole.substr(parts[i].begin, parts[i].end - parts[i].begin);
+    at = parts[i].end;
+  }
+  repaired += whole.substr(at);
+  if (repaired == whole || !is_clean(repaired.c_str()))
+    return;
+  *found = {whole, repaired, kind};
+}
+
+}  // namespace
+
+const std::vector<RecodeKind>& cover_kinds() {
+  static const std::vector<RecodeKind> kinds = [] {
+    RecodeKind listed[detect_kind_capacity];
+    const int count = detect_kinds(listed, detect_kind_capacity);
+    std::vector<RecodeKind> all(listed, listed + count);
+    all.push_back({recode_compose, 0, 0});
+    return all;
+  }();
+  return kinds;
+}
+
+FolderCover cover_folder(const std::vector<const char16_t*>& names) {
+  Weighing weighing{cover_kinds(), {}, {}, {}, {}, {}, {}};
+  weighing.by_kind.resize(weighing.kinds.size());
+  weighing.first_of_name.assign(names.size(), 0);
+  weighing.count_of_name.assign(names.size(), 0);
+  weighing.open.assign(names.size(), false);
+  weighing.touched.assign(names.size(), false);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!is_touched(names[i]))
+      continue;
+    weighing.touched[i] = true;
+    weighing.open[i] = true;
+    add_candidates(names[i], int(i), &weighing);
+  }
+  FolderCover cover;
+  std::vector<bool> spent(weighing.kinds.size(), false);
+  for (;;) {
+    const int open_touched = open_touched_count(weighing);
+    std::vector<KindWeight> weights(weighing.kinds.size());
+    int best = -1;
+    for (int kind = 0; kind < int(weighing.kinds.size()); ++kind) {
+      weights[std::size_t(kind)] = weigh_kind(weighing, kind, open_touched);
+      const KindWeight& weight = weights[std::size_t(kind)];
+      if (!spent[std::size_t(kind)] && !weight.taken.empty() &&
+          (best < 0 || weight.support > weights[std::size_t(best)].support))
+        best = kind;
+    }
+    if (best < 0)
+      break;
+    count_names_won(weighing, open_touched, &weights);
+    const std::size_t ambiguous_before = cover.ambiguous.size();
+    const std::size_t repairs_before = cover.repairs.size();
+    take_names(&weighing, weights, best, names, &cover);
+    if (cover.repairs.size() == repairs_before && cover.ambiguous.size() == ambiguous_before)
+      spent[std::size_t(best)] = true;
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!weighing.open[i] || !weighing.touched[i])
+      continue;
+    CoverRepair repair{{}, {}, -1};
+    repair_parts(names[i], weighing.kinds, cover, &repair);
+    if (repair.kind < 0)
+      continue;
+    const auto choice =
+        std::find_if(cover.chosen.begin(), cover.chosen.end(),
+                     [&](const CoverChoice& chosen) { return chosen.kind == repair.kind; });
+    if (choice != cover.chosen.end())
+      ++choice->names;
+    else
+      cover.chosen.push_back({repair.kind, 1, {}, 0});
+    cover.repairs.push_back(std::move(repair));
+  }
+  std::sort(cover.repairs.begin(), cover.repairs.end(),
+            [](const CoverRepair& a, const CoverRepair& b) { return a.name < b.name; });
+  return cover;
+}
+
+const CoverRepair* find_cover_repair(const FolderCover& cover, const char16_t* name) {
+  const auto found = std::lower_bound(
+      cover.repairs.begin(), cover.repairs.end(), std::u16string_view(name),
+      [](const CoverRepair& repair, std::u16string_view value) { return repair.name < value; });
+  return found != cover.repairs.end() && found->name == name ? &*found : nullptr;
+}

@@ -1,0 +1,283 @@
+#include "recoding/folder_cover.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "mapping/composition.h"
+#include "platform/fake_platform.h"
+#include "recoding/code_pages.h"
+
+namespace {
+
+std::string spelling_of(int kind) {
+  char spelling[64];
+  spell_recode_kind(cover_kinds()[std::size_t(kind)], spelling, int(sizeof spelling));
+  return spelling;
+}
+
+// The text as a program shows its UTF-8 bytes when it reads them in the page,
+// as many times over as asked; a byte that a single-byte page leaves
+// undefined shows as the unit of its value, as Windows shows most.
+std::u16string utf8_read_in(std::u16string text, std::int32_t page, int times = 1) {
+  const CodePageTable& table = code_page_table(page);
+  for (int time = 0; time < times; ++time) {
+    const std::string bytes = fake_utf8(text);
+    std::u16string shown;
+    if (is_double_byte(page)) {
+      char16_t units[512];
+      const int count =
+          decode_with_table(table, reinterpret_cast<const unsigned char*>(bytes.data()),
+                            int(bytes.size()), units, 512);
+      EXPECT_GT(count, 0) << bytes << " in " << page;
+      shown.assign(units, std::size_t(std::max(count, 0)));
+    } else {
+      for (const char byte : bytes)
+        shown += table.single[static_cast<unsigned char>(byte)];
+    }
+    text = shown;
+  }
+  return text;
+}
+
+// The text written in one single-byte page and read in another.
+std::u16string written_and_read(const std::u16string& text, std::int32_t written,
+                                std::int32_t read_in) {
+  unsigned char bytes[512];
+  const int length = encode_with_table(code_page_table(written), text.c_str(), int(text.size()),
+                                       bytes, int(sizeof bytes));
+  EXPECT_GT(length, 0) << fake_utf8(text) << " in " << written;
+  std::u16string shown;
+  for (int i = 0; i < length; ++i)
+    shown += code_page_table(read_in).single[bytes[i]];
+  return shown;
+}
+
+FolderCover cover_of(const std::vector<std::u16string>& names) {
+  std::vector<const char16_t*> texts;
+  for (const std::u16string& name : names)
+    texts.push_back(name.c_str());
+  return cover_folder(texts);
+}
+
+// Each repaired name's new name and the spelling of its kind.
+using Repairs = std::map<std::u16string, std::pair<std::u16string, std::string>>;
+
+Repairs repairs_of(const FolderCover& cover) {
+  Repairs repairs;
+  for (const CoverRepair& repair : cover.repairs)
+    repairs[repair.name] = {repair.new_name, spelling_of(repair.kind)};
+  return repairs;
+}
+
+// A folder of names that one misreading broke, and the kind that undoes it.
+struct BrokenFolder {
+  std::int32_t page;
+  int times;
+  std::vector<std::u16string> names;
+  const char* kind;
+};
+
+// Every name of the folder is repaired into what it was, by the kind.
+void expect_repaired(const BrokenFolder& folder) {
+  std::vector<std::u16string> broken;
+  for (const std::u16string& name : folder.names)
+    broken.push_back(utf8_read_in(name, folder.page, folder.times));
+  const Repairs repairs = repairs_of(cover_of(broken));
+  for (std::size_t i = 0; i < broken.size(); ++i) {
+    const auto found = repairs.find(broken[i]);
+    ASSERT_TRUE(found != repairs.end()) << fake_utf8(broken[i]) << " is not repaired";
+    EXPECT_EQ(fake_utf8(found->second.first), fake_utf8(folder.names[i]));
+    EXPECT_EQ(found->second.second, folder.kind) << fake_utf8(folder.names[i]);
+  }
+  EXPECT_TRUE(cover_of(broken).ambiguous.empty());
+}
+
+TEST(FolderCover, NamesBrokenTwiceAreUndoneTwiceInTheirOwnPage) {
+  // UTF-8 read twice as CP1250 holds the same bytes in CP1252, where it
+  // undoes once only, into a half-repaired "ZoĂ« tuin": the cover must take
+  // the second layer that CP1250 gives, alone or in a folder.
+  const BrokenFolder folders[] = {
+      {1250, 2, {u"Zoë tuin", u"Citroën.pdf", u"coördinaat.txt", u"Señora Peña"}, "utf8-as-cp1250"},
+      {1250, 2, {u"Noël 2021"}, "utf8-as-cp1250"},
+      {1250, 2, {u"Ålesund fjordtur"}, "utf8-as-cp1250"},
+      // CP1252 read twice holds the same bytes in CP1254, which undoes both
+      // layers alike.
+      {1252, 2, {u"Zoë tuin", u"Citroën.pdf", u"Führung"}, "utf8-as-cp1252"},
+  };
+  for (const BrokenFolder& folder : folders) {
+    SCOPED_TRACE(fake_utf8(folder.names[0]));
+    expect_repaired(folder);
+  }
+  // Beside names that CP1252 misread once, which take CP1252 first, the name
+  // broken twice in CP1250 keeps its own page.
+  const std::u16string twice = utf8_read_in(u"Zoë tuin", 1250, 2);
+  const Repairs repairs = repairs_of(
+      cover_of({utf8_read_in(u"Führung", 1252), utf8_read_in(u"crêpe rôti", 1252), twice}));
+  ASSERT_EQ(repairs.size(), 3u);
+  EXPECT_EQ(fake_utf8(repairs.at(twice).first), "Zoë tuin");
+  EXPECT_EQ(repairs.at(twice).second, "utf8-as-cp1250");
+}
+
+TEST(FolderCover, AsciiBytesWithinADoubleBytePagesCharactersAreUtf8) {
+  // A double-byte page reads a lead byte and an ASCII byte after it as one
+  // character: the right single quote "’" is E2 80 99, and CP936 shows E2 80
+  // as "鈥" and 99 with the "t" of "Don’t" as "檛"; CP932 shows the 83 of
+  // "ă" (C4 83) with the "l" after it as "ネ".
+  const BrokenFolder folders[] = {
+      {936,
+       1,
+       {u"Don’t stop.mp3", u"Kat’s notes", u"We’re home.jpg", u"Bericht–Entwurf.doc"},
+       "utf8-as-cp936"},
+      {936, 1, {u"L’été indien", u"Müller’s Garten", u"Gruß’e", u"Ça’va"}, "utf8-as-cp936"},
+      {932,
+       1,
+       {u"Don’t stop.mp3", u"Kat’s notes", u"We’re home.jpg", u"Bericht–Entwurf.doc"},
+       "utf8-as-cp932"},
+      {932,
+       1,
+       {u"Ağaç kökü.txt", u"Kışlık çiçek.pdf", u"Ölçü aləti", u"Dəftər qeydləri"},
+       "utf8-as-cp932"},
+  };
+  for (const BrokenFolder& folder : folders) {
+    SCOPED_TRACE(fake_utf8(folder.names[0]));
+    expect_repaired(folder);
+  }
+}
+
+TEST(FolderCover, EachKindOfAMixedFolderTakesItsOwnNames) {
+  ASSERT_TRUE(load_composition());
+  struct Name {
+    std::u16string broken;
+    std::u16string repaired;
+    const char* kind;
+  };
+  const Name names[] = {
+      {utf8_read_in(u"Führung 2020.pdf", 1252), u"Führung 2020.pdf", "utf8-as-cp1252"},
+      {utf8_read_in(u"crêpe rôti", 1252), u"crêpe rôti", "utf8-as-cp1252"},
+      {utf8_read_in(u"Ñandú azul", 1252), u"Ñandú azul", "utf8-as-cp1252"},
+      {written_and_read(u"Фото лето", 1251, 1252), u"Фото лето", "cp1251-read-as-cp1252"},
+      {written_and_read(u"Отчёт за май.doc", 1251, 1252), u"Отчёт за май.doc",
+       "cp1251-read-as-cp1252"},
+      {written_and_read(u"Пирожки бабушки", 1251, 1252), u"Пирожки бабушки",
+       "cp1251-read-as-cp1252"},
+      {utf8_read_in(u"Свята вечеря.docx", 866), u"Свята вечеря.docx", "utf8-as-cp866"},
+      {utf8_read_in(u"Подорож до Львова", 866), u"Подорож до Львова", "utf8-as-cp866"},
+      {u"Re\u0301sume\u0301.pdf", u"R\u00e9sum\u00e9.pdf", "nfd-to-nfc"},
+  };
+  std::vector<std::u16string> folder;
+  for (const Name& name : names)
+    folder.push_back(name.broken);
+  const FolderCover cover = cover_of(folder);
+  const Repairs repairs = repairs_of(cover);
+  EXPECT_EQ(repairs.size(), std::size(names));
+  for (const Name& name : names) {
+    const auto found = repairs.find(name.broken);
+    ASSERT_TRUE(found != repairs.end()) << fake_utf8(name.broken) << " is not repaired";
+    EXPECT_EQ(fake_utf8(found->second.first), fake_utf8(name.repaired));
+    EXPECT_EQ(found->second.second, name.kind) << fake_utf8(name.repaired);
+  }
+  std::map<std::string, int> chosen;
+  for (const CoverChoice& choice : cover.chosen)
+    chosen[spelling_of(choice.kind)] = choice.names;
+  EXPECT_EQ(chosen, (std::map<std::string, int>{{"cp1251-read-as-cp1252", 3},
+                                                {"nfd-to-nfc", 1},
+                                                {"utf8-as-cp1252", 3},
+                                                {"utf8-as-cp866", 2}}));
+}
+
+TEST(FolderCover, CorrectNamesOfOtherLanguagesBesideBrokenOnesStay) {
+  // Czech names written in CP1250 and read as CP1252 beside correct names
+  // whose letters CP1252 holds: the folder points to the misreading, and the
+  // correct names read well as they stand.
+  const std::vector<std::u16string> czech = {u"Zpráva o čištění střechy.docx",
+                                             u"Účty za červen.xlsx", u"Dovolená u moře.jpg",
+                                             u"Přihláška.pdf"};
+  const std::vector<std::u16string> correct = {u"Señora Peña",       u"Ålesund fjordtur 2019",
+                                               u"Crème brûlée",      u"Führung",
+                                               u"Þórsmörk kort.png", u"Kraków rynek"};
+  std::vector<std::u16string> folder = correct;
+  for (const std::u16string& name : czech)
+    folder.push_back(written_and_read(name, 1250, 1252));
+  const FolderCover cover = cover_of(folder);
+  const Repairs repairs = repairs_of(cover);
+  for (const std::u16string& name : czech) {
+    const auto found = repairs.find(written_and_read(name, 1250, 1252));
+    ASSERT_TRUE(found != repairs.end()) << fake_utf8(name) << " is not repaired";
+    EXPECT_EQ(fake_utf8(found->second.first), fake_utf8(name));
+    EXPECT_EQ(found->second.second, "cp1250-read-as-cp1252");
+  }
+  for (const std::u16string& name : correct)
+    EXPECT_EQ(repairs.count(name), 0u) << fake_utf8(name) << " is repaired";
+  EXPECT_TRUE(cover.ambiguous.empty());
+}
+
+TEST(FolderCover, ANameThatTwoKindsRepairEquallyWellIsAmbiguousAndStays) {
+  // "├й" is "é" by CP866 and "ý" by CP855, and Czech writes "zelené" and
+  // "zelený" alike; the repair of another name does not decide it.
+  const std::u16string ambiguous = u"zelen├й auto";
+  const FolderCover cover = cover_of({ambiguous, utf8_read_in(u"café 2", 1252), u"Señora"});
+  ASSERT_EQ(cover.ambiguous.size(), 1u);
+  const CoverAmbiguity& found = cover.ambiguous[0];
+  EXPECT_EQ(found.name, ambiguous);
+  std::map<std::string, std::string> repairs;
+  for (std::size_t i = 0; i < found.kinds.size(); ++i)
+    repairs[spelling_of(found.kinds[i])] = fake_utf8(found.repairs[i]);
+  EXPECT_EQ(repairs, (std::map<std::string, std::string>{{"utf8-as-cp855", "zelený auto"},
+                                                         {"utf8-as-cp866", "zelené auto"}}));
+  EXPECT_EQ(find_cover_repair(cover, ambiguous.c_str()), nullptr);
+  EXPECT_EQ(repairs_of(cover).size(), 1u);
+}
+
+TEST(FolderCover, FindCoverRepairFindsExactlyTheRepairedNames) {
+  const std::u16string broken = utf8_read_in(u"café 2", 1252);
+  const std::u16string other = utf8_read_in(u"Mañana.txt", 1252);
+  const FolderCover cover = cover_of({u"Señora", other, broken, u"zelen├й auto", u"plain.txt"});
+  const CoverRepair* found = find_cover_repair(cover, broken.c_str());
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->name, broken);
+  EXPECT_EQ(fake_utf8(found->new_name), "café 2");
+  EXPECT_EQ(spelling_of(found->kind), "utf8-as-cp1252");
+  ASSERT_NE(find_cover_repair(cover, other.c_str()), nullptr);
+  EXPECT_EQ(fake_utf8(find_cover_repair(cover, other.c_str())->new_name), "Mañana.txt");
+  // A correct name, an ambiguous one, one of no folder name, a name's start
+  // and its repair have no repair.
+  for (const std::u16string& name :
+       {std::u16string(u"Señora"), std::u16string(u"zelen├й auto"), std::u16string(u"plain.txt"),
+        std::u16string(u"absent"), broken.substr(0, broken.size() - 1), std::u16string(u"café 2")})
+    EXPECT_EQ(find_cover_repair(cover, name.c_str()), nullptr) << fake_utf8(name);
+}
+
+}  // namespace
+
+TEST(FolderCover, NoReadAsKindTakesANameThatUtf8OrRawBytesExplain) {
+  // "è" in UTF-8 read as CP1252 is "Ã¨", whose bytes C3 A8 MacRoman reads as
+  // "√®": a read-as repair would turn a name misread once into one misread
+  // in another page. Alone or in a folder, UTF-8 read as CP1252 repairs it.
+  const std::vector<std::vector<std::u16string>> folders = {
+      {u"Ã¨ un server"},
+      {u"Tor non Ã¨", u"Ã¨ un server"},
+      {u"Ã¢ dod", u"Ã© ac Ã¢"},
+  };
+  for (const std::vector<std::u16string>& folder : folders) {
+    const Repairs repairs = repairs_of(cover_of(folder));
+    for (const std::u16string& name : folder) {
+      SCOPED_TRACE(fake_utf8(name));
+      const auto found = repairs.find(name);
+      ASSERT_TRUE(found != repairs.end());
+      EXPECT_EQ(found->second.second, "utf8-as-cp1252") << fake_utf8(found->second.first);
+    }
+  }
+  // A name whose every unit beyond ASCII is a byte that is not UTF-8 was
+  // never read in a page: only a raw kind may take it, not a read-as kind
+  // that takes the byte for a display of one that a page leaves undefined
+  // (0x8A: "è" in CP437, undefined in CP1253, "Λ" in CP737).
+  const std::u16string raw = u"\xDC8A il nome";
+  const Repairs repairs = repairs_of(cover_of({raw}));
+  const auto found = repairs.find(raw);
+  ASSERT_TRUE(found != repairs.end());
+  EXPECT_EQ(found->second.second.rfind("raw-", 0), 0u) << found->second.second;
+}
