@@ -9,6 +9,7 @@
 #include "platform/fake_platform.h"
 #include "recoding/char_traits.h"
 #include "recoding/code_pages.h"
+#include "recoding/misread_text_for_tests.h"
 
 namespace {
 
@@ -25,31 +26,6 @@ Reading read(const std::u16string& text) {
   Reading reading;
   read_text(text.c_str(), &reading);
   return reading;
-}
-
-// The text as a program shows its UTF-8 bytes when it reads them in the
-// page; a byte that a single-byte page leaves undefined shows as the unit of
-// its value, as Windows shows most.
-std::u16string utf8_read_in(const std::u16string& text, std::int32_t page) {
-  const std::string bytes = fake_utf8(text);
-  const CodePageTable& table = code_page_table(page);
-  std::u16string shown;
-  for (const char byte : bytes)
-    shown += table.single[static_cast<unsigned char>(byte)];
-  return shown;
-}
-
-// The text written in one single-byte page and read in another.
-std::u16string written_and_read(const std::u16string& text, std::int32_t written,
-                                std::int32_t read_in) {
-  unsigned char bytes[512];
-  const int length = encode_with_table(code_page_table(written), text.c_str(), int(text.size()),
-                                       bytes, int(sizeof bytes));
-  EXPECT_GT(length, 0) << fake_utf8(text) << " in " << written;
-  std::u16string shown;
-  for (int i = 0; i < length; ++i)
-    shown += code_page_table(read_in).single[bytes[i]];
-  return shown;
 }
 
 struct LanguageCase {

@@ -343,3 +343,13 @@ void drop_read(ReadAhead* pool, PendingRead* pending) {
   pending->dropped = true;
   free_if_unused(pending);
 }
+
+std::vector<const char16_t*> names_of_entries(const Listing& listing) {
+  std::vector<const char16_t*> names;
+  for (const ListedEntry& entry : listing.entries) {
+    const char16_t* name = listing.names.data() + entry.name_at;
+    if (!is_dot_name(name) && (entry.attributes & attribute_device) == 0)
+      names.push_back(name);
+  }
+  return names;
+}

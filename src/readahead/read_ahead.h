@@ -38,6 +38,10 @@ struct Listing {
   const char16_t* name(std::size_t index) const { return names.data() + entries[index].name_at; }
 };
 
+// The listing's names but "." and ".." and devices: those that a walk can
+// rename, which the recoding weighs together.
+std::vector<const char16_t*> names_of_entries(const Listing& listing);
+
 // What reading one directory gave.
 struct DirectoryRead {
   // Open when the directory could be opened; the walker renames through it.

@@ -474,12 +474,7 @@ void hand_to_parent(Walk& walk, Replay& printed) {
 void weigh_listing(Level& level) {
   if (settings.recode_form == recode_none)
     return;
-  std::vector<const char16_t*> names;
-  for (const ListedEntry& entry : level.listing.entries) {
-    const char16_t* name = level.listing.names.data() + entry.name_at;
-    if (!is_dot_name(name) && (entry.attributes & attribute_device) == 0)
-      names.push_back(name);
-  }
+  const std::vector<const char16_t*> names = names_of_entries(level.listing);
   if (settings.recode_form == recode_auto) {
     level.cover = cover_folder(names);
     return;

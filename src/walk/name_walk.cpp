@@ -72,12 +72,7 @@ bool fits(const std::u16string& directory, const char16_t* name, char16_t* joine
 void visit_folder(const NameLevel& level, const NameVisitor& visitor) {
   if (visitor.visit_folder == nullptr)
     return;
-  std::vector<const char16_t*> names;
-  for (const ListedEntry& entry : level.listing.entries) {
-    const char16_t* name = level.listing.names.data() + entry.name_at;
-    if (!is_dot_name(name) && (entry.attributes & attribute_device) == 0)
-      names.push_back(name);
-  }
+  const std::vector<const char16_t*> names = names_of_entries(level.listing);
   visitor.visit_folder(level.path.c_str(), names.data(), int(names.size()), visitor.context);
 }
 
