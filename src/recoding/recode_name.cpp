@@ -324,12 +324,21 @@ bool is_plausible_read_as(const RecodeKind& kind, const char16_t* name, const ch
          keeps_letters_of(kind, before.letters, after.letters) && gain >= evidence_alone;
 }
 
+// Whether the kind would take a read-as repair once more ("─A─" by
+// cp1252-read-as-cp437 is "ÄAÄ", and that again "ŽAŽ"): then neither reading
+// stands out, and a repair that the next run would change again is none.
+bool repairs_again(const RecodeKind& kind, const char16_t* repair) {
+  char16_t again[unit_capacity];
+  return undo_misreading(kind, repair, again, unit_capacity) &&
+         is_plausible_read_as(kind, repair, again);
+}
+
 bool recode_layers(const RecodeKind& kind, const char16_t* name, char16_t* out, int capacity,
                    int layer) {
   if (!undo_misreading(kind, name, out, capacity))
     return false;
   if (kind.form == recode_read_as)
-    return is_plausible_read_as(kind, name, out);
+    return is_plausible_read_as(kind, name, out) && !repairs_again(kind, out);
   if (is_plausible_repair(name, out, kind.form == recode_raw))
     return true;
   if (kind.form != recode_utf8_as || layer + 1 >= layer_limit)

@@ -168,8 +168,9 @@ TEST(RecodeName, TakesOneLayerOfANameMisreadTwice) {
 
 TEST(RecodeName, ARepairedNameIsNeverRecodedAgain) {
   const char* kinds[] = {"cp1250-read-as-cp1252", "cp866-read-as-cp437", "koi8-r-read-as-cp1251",
-                         "cp932-read-as-cp1252", "utf8-as-cp1252"};
-  const std::u16string names[] = {u"£ódŸ", u"Åα¿óÑΓ", u"нПУЛЧБ", u"“ú–{Œê", u"cafÃ©"};
+                         "cp932-read-as-cp1252",  "utf8-as-cp1252",      "cp1252-read-as-cp437"};
+  // "─A─" by cp1252-read-as-cp437 reads as "ÄAÄ", which reads again as "ŽAŽ".
+  const std::u16string names[] = {u"£ódŸ", u"Åα¿óÑΓ", u"нПУЛЧБ", u"“ú–{Œê", u"cafÃ©", u"─A─"};
   for (const char* kind : kinds) {
     for (const std::u16string& name : names) {
       const std::u16string once = recoded(kind, name);
