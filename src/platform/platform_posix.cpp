@@ -301,6 +301,26 @@ bool read_entry(DirectorySearch* search, DirectoryEntry* entry) {
   return true;
 }
 
+// A search of the open directory, whose path (of path_length bytes) names
+// it in messages; nullptr, with the search closed, when nothing can be read.
+DirectorySearch* start_search(int directory, bool borrowed, const char* path,
+                              std::size_t path_length, DirectoryEntry* entry) {
+  auto* search = new DirectorySearch;
+  search->directory = directory;
+  search->borrowed = borrowed;
+  search->path_length = path_length;
+  std::memcpy(search->path, path, path_length);
+  search->path[path_length] = 0;
+  search->failed = false;
+  search->filled = 0;
+  search->offset = 0;
+  if (!read_entry(search, entry)) {
+    close_directory_search(search);
+    return nullptr;
+  }
+  return search;
+}
+
 }  // namespace
 
 DirectorySearch* open_directory_search(const char16_t* pattern, DirectoryEntry* entry) {
@@ -315,19 +335,7 @@ DirectorySearch* open_directory_search(const char16_t* pattern, DirectoryEntry* 
   const int directory = open_directory(path);
   if (directory < 0)
     return nullptr;
-  auto* search = new DirectorySearch;
-  search->directory = directory;
-  search->borrowed = false;
-  search->path_length = length - 2;
-  std::memcpy(search->path, path, length - 1);
-  search->failed = false;
-  search->filled = 0;
-  search->offset = 0;
-  if (!read_entry(search, entry)) {
-    close_directory_search(search);
-    return nullptr;
-  }
-  return search;
+  return start_search(directory, false, path, length - 2, entry);
 }
 
 bool next_directory_entry(DirectorySearch* search, DirectoryEntry* entry) {
@@ -698,19 +706,7 @@ void close_directory(DirectoryHandle* directory) {
 
 DirectorySearch* open_handle_search(DirectoryHandle* directory, DirectoryEntry* entry) {
   ++search_opens;
-  auto* search = new DirectorySearch;
-  search->directory = directory->descriptor;
-  search->borrowed = true;
-  search->path_length = 0;
-  search->path[0] = 0;
-  search->failed = false;
-  search->filled = 0;
-  search->offset = 0;
-  if (!read_entry(search, entry)) {
-    close_directory_search(search);
-    return nullptr;
-  }
-  return search;
+  return start_search(directory->descriptor, true, "", 0, entry);
 }
 
 bool directory_identity(const DirectoryHandle* directory, DirectoryIdentity* identity) {
