@@ -10,6 +10,8 @@
 namespace {
 
 bool is_control(char32_t character) {
+  if (character >= 0x20 && character < 0x7F)  // most names are mostly ASCII
+    return false;
   return character < 0x20 || (character >= 0x7F && character <= 0x9F) || character == 0x061C ||
          character == 0x200E || character == 0x200F ||
          (character >= 0x202A && character <= 0x202E) ||

@@ -189,6 +189,12 @@ void encode_console_utf8(const char16_t* text, char* out, int capacity) {
   int written = 0;
   char bytes[4];
   for (const char16_t* unit = text; *unit != 0;) {
+    if (*unit < 0x80) {  // most names are mostly ASCII
+      if (written + 1 >= capacity)
+        break;
+      out[written++] = char(*unit++);
+      continue;
+    }
     char32_t code_point = 0;
     bool lone = false;
     unit += take_character(unit, &code_point, &lone);

@@ -108,7 +108,7 @@ enum class CandidateOutcome { counted, refused, left_alone, renamed, moved, stop
 // taking one rename per layer, and its name before the first.
 struct Layers {
   int renames = 0;
-  std::u16string first_name;
+  char16_t first_name[new_name_capacity];
 };
 
 // The state of one walk, on the heap: the levels of the current path are a
@@ -139,12 +139,15 @@ struct Walk {
 
 // Output goes to standard output and, where a later pass prints it again,
 // also into keep.
-void put(std::string* keep, const char* bytes) {
+void put_bytes(std::string* keep, const char* bytes, std::size_t size) {
   hide_progress_line();
-  const std::size_t size = std::strlen(bytes);
   std::fwrite(bytes, 1, size, stdout);
   if (keep != nullptr)
     keep->append(bytes, size);
+}
+
+void put(std::string* keep, const char* bytes) {
+  put_bytes(keep, bytes, std::strlen(bytes));
 }
 
 void put_text(std::string* keep, const char* before, const char16_t* text, const char* after) {
@@ -208,14 +211,24 @@ void print_replay(const Replay& replay) {
   std::fwrite(replay.text.data() + from, 1, replay.text.size() - from, stdout);
 }
 
+// The report goes out in one piece, as it comes once per rename.
 void report_candidate(const Walk& walk, const char* shown_directory, const char16_t* name,
                       std::string* keep) {
   end_line_of_dots(keep);
-  put(keep, "Rename in \"");
-  put(keep, shown_directory);
-  put(keep, "\"\n");
-  put_text(keep, " \"", name, "\" -> ");
-  put_text(keep, "\"", walk.new_name, "\"\n");
+  char shown_name[console_buffer_size];
+  char shown_new_name[console_buffer_size];
+  encode_for_console(name, shown_name);
+  encode_for_console(walk.new_name, shown_new_name);
+  char report[3 * console_buffer_size + 32];
+  std::size_t length = 0;
+  const char* const parts[] = {"Rename in \"", shown_directory, "\"\n \"", shown_name,
+                               "\" -> \"",     shown_new_name,  "\"\n"};
+  for (const char* part : parts) {
+    const std::size_t size = std::strlen(part);
+    std::memcpy(report + length, part, size);
+    length += size;
+  }
+  put_bytes(keep, report, length);
   std::fflush(stdout);
 }
 
@@ -285,6 +298,18 @@ CandidateOutcome directory_moved(Level& level, std::string* keep) {
   put_error(keep, "Error, directory moved: ", level.shown);
   ++problem_count;
   return CandidateOutcome::moved;
+}
+
+// The kind is kept apart from the recoding's own record of it, which
+// name_settles changes as it applies the rules again.
+void keep_kind_of_new_name(Walk& walk) {
+  const char* kind = new_name_kind();
+  std::size_t length = 0;
+  while (kind != nullptr && kind[length] != 0 && length + 1 < sizeof walk.kind) {
+    walk.kind[length] = kind[length];
+    ++length;
+  }
+  walk.kind[length] = 0;
 }
 
 const char* kind_of_new_name(const Walk& walk) {
@@ -585,9 +610,9 @@ bool step_down(Walk& walk, Level& level, const char16_t* name) {
 // entry's name before the first, so that an entry is left either repaired or
 // as it was, and its renames no longer count as fixed, whether the way back
 // works or not. False when the journal cannot take the rename.
-bool roll_back_layers(Walk& walk, Level& level, const char16_t* name, const Layers& layers) {
-  fixed_count -= layers.renames;
-  const char16_t* first_name = layers.first_name.c_str();
+bool roll_back_layers(Walk& walk, Level& level, const char16_t* name, int renames) {
+  fixed_count -= renames;
+  const char16_t* first_name = walk.layers.first_name;
   put_text(nullptr, "Rename back: \"", name, "\" -> ");
   put_text(nullptr, "\"", first_name, "\"\n");
   // Both paths were built before, so they fit.
@@ -615,7 +640,8 @@ Step handle_entry(Walk& walk, Level& level) {
   note_walk_going_on();
   // Only a rename carries the entry's layers over to the pass after it,
   // which meets the entry again.
-  Layers layers = std::exchange(walk.layers, Layers{});
+  Layers& layers = walk.layers;
+  const int earlier_renames = std::exchange(layers.renames, 0);
   const ListedEntry entry = level.listing.entries[level.index];
   const char16_t* name = level.listing.names.data() + entry.name_at;
   if ((entry.attributes & attribute_device) != 0 || is_run_journal(walk.directory, name))
@@ -623,17 +649,16 @@ Step handle_entry(Walk& walk, Level& level) {
   use_folder_decisions(&level.decisions);
   use_folder_cover(&level.cover);
   make_new_name(name, walk.new_name);
-  const char* kind = new_name_kind();
-  std::snprintf(walk.kind, sizeof walk.kind, "%s", kind != nullptr ? kind : "");
   if (!same_text(walk.new_name, name)) {
+    keep_kind_of_new_name(walk);
     const std::size_t before = level.printed.text.size();
     const CandidateOutcome outcome = handle_candidate(walk, level, name, kept_text(walk, level));
     if (outcome == CandidateOutcome::renamed) {
       // The next pass prints the entry's report anew, under its new name.
       level.printed.text.resize(before);
-      if (layers.renames++ == 0)
-        layers.first_name = name;
-      walk.layers = std::move(layers);
+      if (earlier_renames == 0)
+        copy_text(name, layers.first_name);
+      layers.renames = earlier_renames + 1;
       rename_listed(level.listing, level.index, walk.new_name);
       return Step::renamed;
     }
@@ -647,7 +672,7 @@ Step handle_entry(Walk& walk, Level& level) {
       // A failed entry is reported once: later passes, which do not try it
       // again, print nothing for it.
       level.printed.text.resize(before);
-      if (layers.renames > 0 && !roll_back_layers(walk, level, name, layers))
+      if (earlier_renames > 0 && !roll_back_layers(walk, level, name, earlier_renames))
         return Step::stop;
       name = level.listing.names.data() + level.listing.entries[level.index].name_at;
     }
