@@ -1,6 +1,9 @@
 #include "console/paths.h"
 
+#include <algorithm>
 #include <initializer_list>
+
+#include "console/wide_text.h"
 
 namespace {
 
@@ -9,12 +12,14 @@ namespace {
 bool concatenate(char16_t* path, std::initializer_list<const char16_t*> parts) {
   int end = 0;
   for (const char16_t* part : parts) {
-    for (; *part != 0; ++part) {
-      if (end == path_capacity - 1) {
-        path[end] = 0;
-        return false;
-      }
-      path[end++] = *part;
+    const int length = text_length(part);
+    const bool fits = length <= path_capacity - 1 - end;
+    const int taken = fits ? length : path_capacity - 1 - end;
+    std::copy_n(part, taken, path + end);
+    end += taken;
+    if (!fits) {
+      path[end] = 0;
+      return false;
     }
   }
   path[end] = 0;

@@ -67,8 +67,9 @@ void make_new_name(const char16_t* name, char16_t* out) {
     recode_or_keep(name, out);
     return;
   }
-  copy_text(name, out);
-  const int length = text_length(out);
+  int length = 0;
+  while ((out[length] = name[length]) != 0)
+    ++length;
   if (length > 0)
     rewrite_name(out, length);
 }
