@@ -81,6 +81,10 @@ struct Weighing {
   std::vector<int> count_of_name;
   std::vector<bool> open;
   std::vector<bool> touched;
+  // Whether the kinds that cannot repair a name are told from its bytes and
+  // left out, and what one kind learns of a name kept for the others: the
+  // product's way. Without, every kind is undone on every name as it comes.
+  bool shortcuts = true;
 };
 
 // How much likelier one kind of misreading is than another, before any name
@@ -115,6 +119,10 @@ struct PageBytes {
   std::int32_t page;
   ReadingCount count;
   int length;
+  // Whether UTF-8 read in the page undoes the name plausibly (recode_name of
+  // its utf8-as kind), which the utf8-as kind and every read-as kind read in
+  // the page ask: -1 until one of them has.
+  std::int8_t utf8_repairs;
   unsigned char bytes[2 * checked_units];
 };
 
@@ -123,31 +131,43 @@ struct NameBytes {
   char16_t units[checked_units];
   int count = 0;
   bool too_long = false;
+  // Whether the name holds a unit that stands for a raw byte, which only the
+  // raw kinds undo, and which they need.
+  bool raw_bytes = false;
+  bool shortcuts = true;
   std::vector<PageBytes> pages;
 };
 
-void collect_units(const char16_t* name, NameBytes* bytes) {
+bool is_raw_byte(char16_t unit) {
+  return unit >= 0xDC80 && unit <= 0xDCFF;
+}
+
+void collect_units(const char16_t* name, bool shortcuts, NameBytes* bytes) {
   bytes->text = name;
   bytes->count = 0;
   bytes->too_long = false;
+  bytes->raw_bytes = false;
+  bytes->shortcuts = shortcuts;
   bytes->pages.clear();
   for (; *name != 0; ++name) {
     if (*name < 0x80)
       continue;
-    if (bytes->count == checked_units) {
+    bytes->raw_bytes = bytes->raw_bytes || is_raw_byte(*name);
+    if (bytes->too_long)
+      continue;
+    if (bytes->count == checked_units)
       bytes->too_long = true;
-      return;
-    }
-    bytes->units[bytes->count++] = *name;
+    else
+      bytes->units[bytes->count++] = *name;
   }
 }
 
-const PageBytes& bytes_in(std::int32_t page, NameBytes* name) {
-  for (const PageBytes& bytes : name->pages) {
+PageBytes& bytes_in(std::int32_t page, NameBytes* name) {
+  for (PageBytes& bytes : name->pages) {
     if (bytes.page == page)
       return bytes;
   }
-  PageBytes bytes{page, ReadingCount::one, 0, {}};
+  PageBytes bytes{page, ReadingCount::one, 0, -1, {}};
   const CodePageTable& table = code_page_table(page);
   for (int i = 0; i < name->count && bytes.count == ReadingCount::one; ++i) {
     const std::uint16_t choice = only_bytes_shown_as(table, name->units[i]);
@@ -194,9 +214,7 @@ bool is_utf8_shaped(const unsigned char* bytes, int length) {
 // ever read in a code page, so only a raw kind explains it. A page's
 // undefined byte kept raw shows among the characters that were read.
 bool is_only_raw_bytes(const NameBytes& name) {
-  return name.count > 0 && std::all_of(name.units, name.units + name.count, [](char16_t unit) {
-           return unit >= 0xDC80 && unit <= 0xDCFF;
-         });
+  return name.count > 0 && std::all_of(name.units, name.units + name.count, is_raw_byte);
 }
 
 // Whether the name's bytes in the page it was read in are UTF-8 beyond
@@ -205,35 +223,81 @@ bool is_only_raw_bytes(const NameBytes& name) {
 // Text in a legacy page hardly ever makes valid UTF-8 by chance, and a
 // read-as repair of it is itself UTF-8 misread ("Ã¨" would become "√®",
 // UTF-8 "è" read as MacRoman).
-bool is_utf8_read_in(std::int32_t read_page, const NameBytes* name, const PageBytes& bytes) {
+bool is_utf8_read_in(std::int32_t read_page, const NameBytes* name, PageBytes& bytes) {
   if (is_double_byte(read_page) ||
       std::none_of(bytes.bytes, bytes.bytes + bytes.length,
                    [](unsigned char byte) { return byte >= 0x80; }) ||
       !is_utf8_shaped(bytes.bytes, bytes.length))
     return false;
-  RecodeKind utf8_as;
-  utf8_as.form = recode_utf8_as;
-  utf8_as.written = recode_utf8_page;
-  utf8_as.read = read_page;
-  char16_t repair[repair_capacity];
-  return recode_name(utf8_as, name->text, repair, repair_capacity);
+  if (bytes.utf8_repairs < 0 || !name->shortcuts) {
+    RecodeKind utf8_as;
+    utf8_as.form = recode_utf8_as;
+    utf8_as.written = recode_utf8_page;
+    utf8_as.read = read_page;
+    char16_t repair[repair_capacity];
+    bytes.utf8_repairs = recode_name(utf8_as, name->text, repair, repair_capacity) ? 1 : 0;
+  }
+  return bytes.utf8_repairs == 1;
+}
+
+// The bytes that a single-byte page reads as a character that no read-as
+// repair may hold: an undefined byte, or a control, rare or odd character
+// (is_clean and oddities_of refuse them wherever they stand). A name whose
+// bytes in the page it was read in hold one of them has no read-as candidate
+// of a page written in this one: each byte reads alone, whichever bytes the
+// name's other units stand for. Not for CP1258, whose repairs are composed.
+struct SpoilingBytes {
+  bool known = false;
+  bool apply = false;
+  std::uint64_t bits[4] = {};
+};
+
+// By the kind's place among the cover's kinds, built on first use.
+const SpoilingBytes& spoiling_bytes_of(int kind, std::int32_t written) {
+  static std::vector<SpoilingBytes> kinds(cover_kinds().size());
+  SpoilingBytes& spoiling = kinds[std::size_t(kind)];
+  if (spoiling.known)
+    return spoiling;
+  spoiling.known = true;
+  spoiling.apply = !is_double_byte(written) && written != 1258;
+  const CodePageTable& table = code_page_table(written);
+  for (int byte = 0; byte < 256 && spoiling.apply; ++byte) {
+    const char16_t unit = table.single[byte];
+    const std::uint16_t traits = traits_of(unit);
+    const bool spoils = is_set(table.undefined, byte) ||
+                        (!(unit >= 0xD800 && unit <= 0xDFFF) &&
+                         (kind_in(traits) == kind_bad || (traits & (trait_rare | trait_odd)) != 0));
+    if (spoils)
+      spoiling.bits[byte / 64] |= std::uint64_t(1) << (byte % 64);
+  }
+  return spoiling;
+}
+
+bool holds_spoiling_byte(int kind, std::int32_t written, const PageBytes& bytes) {
+  const SpoilingBytes& spoiling = spoiling_bytes_of(kind, written);
+  return spoiling.apply &&
+         std::any_of(bytes.bytes, bytes.bytes + bytes.length,
+                     [&](unsigned char byte) { return is_set(spoiling.bits, byte); });
 }
 
 // Whether undoing the kind could change the name, told cheaply from its
 // bytes in the page it was read in: a utf8-as name's bytes beyond ASCII
 // must be UTF-8, a read-as one must hold a byte that the written page reads
 // otherwise.
-bool may_change(const RecodeKind& kind, NameBytes* name) {
+bool may_change(const RecodeKind& kind, int index, NameBytes* name) {
+  if (kind.form == recode_raw && name->shortcuts)
+    return name->raw_bytes;
   if ((kind.form != recode_utf8_as && kind.form != recode_read_as) || name->too_long)
     return true;
   if (is_only_raw_bytes(*name))
     return false;
-  const PageBytes& bytes = bytes_in(kind.read, name);
+  PageBytes& bytes = bytes_in(kind.read, name);
   if (bytes.count != ReadingCount::one)
     return bytes.count == ReadingCount::several;
   if (kind.form == recode_utf8_as)
     return bytes.length > 0 && is_utf8_shaped(bytes.bytes, bytes.length);
-  if (is_utf8_read_in(kind.read, name, bytes))
+  if ((name->shortcuts && holds_spoiling_byte(index, kind.written, bytes)) ||
+      is_utf8_read_in(kind.read, name, bytes))
     return false;
   const CodePageTable& read = code_page_table(kind.read);
   const CodePageTable& written = code_page_table(kind.written);
@@ -296,12 +360,19 @@ bool undoes_again(const RecodeKind& kind, const std::u16string& first_layer) {
          recode_name(kind, first_layer.c_str(), next, repair_capacity);
 }
 
+// A utf8-as candidate is marked where recode_name undid the name: what
+// is_utf8_read_in asks of the page.
+void note_utf8_repair(const RecodeKind& kind, bool repaired, NameBytes* name) {
+  if (kind.form == recode_utf8_as && !name->too_long)
+    bytes_in(kind.read, name).utf8_repairs = repaired ? 1 : 0;
+}
+
 void add_candidates(const char16_t* name, int index, Weighing* weighing) {
   ReadLanguages name_reading;
   bool name_read = false;
   int oddity = -1;
   static NameBytes bytes;
-  collect_units(name, &bytes);
+  collect_units(name, weighing->shortcuts, &bytes);
   RepairReadings readings;
   const int compose_kind = int(weighing->kinds.size()) - 1;
   weighing->first_of_name[std::size_t(index)] = int(weighing->candidates.size());
@@ -310,7 +381,7 @@ void add_candidates(const char16_t* name, int index, Weighing* weighing) {
   for (int kind = 0; kind < int(weighing->kinds.size()); ++kind) {
     const RecodeKind& recode_kind = weighing->kinds[std::size_t(kind)];
     if (kind != compose_kind &&
-        (!may_change(recode_kind, &bytes) || is_plainly_wrong(recode_kind, name, bytes)))
+        (!may_change(recode_kind, kind, &bytes) || is_plainly_wrong(recode_kind, name, bytes)))
       continue;
     RepairCandidate candidate;
     candidate.name = index;
@@ -344,10 +415,12 @@ void add_candidates(const char16_t* name, int index, Weighing* weighing) {
       candidate.form = recode_compose;
     } else if (!undo_for_candidate(recode_kind, name,
                                    oddity < 0 ? (oddity = oddity_of(name)) : oddity, &candidate)) {
+      note_utf8_repair(recode_kind, false, &bytes);
       if (page != no_page)
         undone_bytes.push_back({page, -1});
       continue;
     } else {
+      note_utf8_repair(recode_kind, candidate.marked, &bytes);
       compose(&candidate.repair);
     }
     if (page != no_page && candidate.repair == candidate.first_layer)
@@ -713,8 +786,10 @@ const std::vector<RecodeKind>& cover_kinds() {
   return kinds;
 }
 
-FolderCover cover_folder(const std::vector<const char16_t*>& names) {
-  Weighing weighing{cover_kinds(), {}, {}, {}, {}, {}, {}};
+namespace {
+
+FolderCover cover_with(const std::vector<const char16_t*>& names, bool shortcuts) {
+  Weighing weighing{cover_kinds(), {}, {}, {}, {}, {}, {}, shortcuts};
   weighing.by_kind.resize(weighing.kinds.size());
   weighing.first_of_name.assign(names.size(), 0);
   weighing.count_of_name.assign(names.size(), 0);
@@ -768,6 +843,16 @@ FolderCover cover_folder(const std::vector<const char16_t*>& names) {
   std::sort(cover.repairs.begin(), cover.repairs.end(),
             [](const CoverRepair& a, const CoverRepair& b) { return a.name < b.name; });
   return cover;
+}
+
+}  // namespace
+
+FolderCover cover_folder(const std::vector<const char16_t*>& names) {
+  return cover_with(names, true);
+}
+
+FolderCover cover_folder_trying_every_kind(const std::vector<const char16_t*>& names) {
+  return cover_with(names, false);
 }
 
 const CoverRepair* find_cover_repair(const FolderCover& cover, const char16_t* name) {

@@ -53,5 +53,10 @@ struct FolderCover {
 // load_composition has loaded its rules.
 FolderCover cover_folder(const std::vector<const char16_t*>& names);
 
+// The same cover found the literal way: every kind undone on every name
+// beyond ASCII, and nothing that one kind learns of a name kept for the
+// others. What the tests and the fuzzer hold cover_folder to.
+FolderCover cover_folder_trying_every_kind(const std::vector<const char16_t*>& names);
+
 // The repair of the name in the cover; nullptr when it has none.
 const CoverRepair* find_cover_repair(const FolderCover& cover, const char16_t* name);
