@@ -65,6 +65,11 @@ std::int32_t utf8_marks_of_repair(const std::u16string& repair) {
 
 bool undo_for_candidate(const RecodeKind& kind, const char16_t* name, int name_oddity,
                         RepairCandidate* candidate) {
+  return undo_for_candidate(kind, name, name_oddity, nullptr, candidate);
+}
+
+bool undo_for_candidate(const RecodeKind& kind, const char16_t* name, int name_oddity,
+                        const NameReading* reading, RepairCandidate* candidate) {
   char16_t out[repair_capacity];
   candidate->form = kind.form;
   switch (kind.form) {
@@ -86,8 +91,10 @@ bool undo_for_candidate(const RecodeKind& kind, const char16_t* name, int name_o
       candidate->marks = 0;
       break;
     case recode_read_as: {
-      if (!undo_misreading(kind, name, out, repair_capacity) || mixes_scripts(out) ||
-          !is_clean(out))
+      const bool undone = reading != nullptr
+                              ? undo_read_misreading(kind, name, *reading, out, repair_capacity)
+                              : undo_misreading(kind, name, out, repair_capacity);
+      if (!undone || mixes_scripts(out) || !is_clean(out))
         return false;
       const Oddities oddities = oddities_of(out);
       if (oddities.all > oddities.of_alphabets)

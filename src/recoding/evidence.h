@@ -122,6 +122,12 @@ inline std::int32_t best_evidence(const RepairCandidate& candidate) {
 bool undo_for_candidate(const RecodeKind& kind, const char16_t* name, int name_oddity,
                         RepairCandidate* candidate);
 
+// The same, a read-as kind undone from the name's reading in its read page
+// (recode_name.h), which the kinds read in one page share.
+struct NameReading;
+bool undo_for_candidate(const RecodeKind& kind, const char16_t* name, int name_oddity,
+                        const NameReading* reading, RepairCandidate* candidate);
+
 // A text's cheapest languages and its letters: what a candidate keeps of a
 // reading.
 struct ReadLanguages {

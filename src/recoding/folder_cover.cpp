@@ -116,7 +116,8 @@ std::int32_t kind_prior(const RecodeKind& kind) {
 constexpr int checked_units = 128;
 
 struct PageBytes {
-  std::int32_t page;
+  // 0 until the page's bytes are known.
+  std::int32_t page = 0;
   ReadingCount count;
   int length;
   // Whether UTF-8 read in the page undoes the name plausibly (recode_name of
@@ -124,7 +125,27 @@ struct PageBytes {
   // the page ask: -1 until one of them has.
   std::int8_t utf8_repairs;
   unsigned char bytes[2 * checked_units];
+  // The bytes of the whole name that the read-as kinds read in the page undo,
+  // once one of them has asked.
+  bool whole_read;
+  NameReading whole;
 };
+
+constexpr std::size_t page_count = std::size(recoding_code_pages);
+
+// The place of a code page among the recoding pages.
+std::size_t slot_of(std::int32_t page) {
+  static const std::vector<std::uint8_t> slots = [] {
+    std::int32_t largest = 0;
+    for (const std::int32_t known : recoding_code_pages)
+      largest = std::max(largest, known);
+    std::vector<std::uint8_t> built(std::size_t(largest) + 1, 0);
+    for (std::size_t i = 0; i < page_count; ++i)
+      built[std::size_t(recoding_code_pages[i])] = std::uint8_t(i);
+    return built;
+  }();
+  return slots[std::size_t(page)];
+}
 
 struct NameBytes {
   const char16_t* text = nullptr;
@@ -135,7 +156,9 @@ struct NameBytes {
   // raw kinds undo, and which they need.
   bool raw_bytes = false;
   bool shortcuts = true;
-  std::vector<PageBytes> pages;
+  PageBytes pages[page_count];
+  // The places of the pages whose bytes are known, in the order asked.
+  std::vector<std::size_t> known;
 };
 
 bool is_raw_byte(char16_t unit) {
@@ -148,7 +171,9 @@ void collect_units(const char16_t* name, bool shortcuts, NameBytes* bytes) {
   bytes->too_long = false;
   bytes->raw_bytes = false;
   bytes->shortcuts = shortcuts;
-  bytes->pages.clear();
+  for (const std::size_t slot : bytes->known)
+    bytes->pages[slot].page = 0;
+  bytes->known.clear();
   for (; *name != 0; ++name) {
     if (*name < 0x80)
       continue;
@@ -163,11 +188,16 @@ void collect_units(const char16_t* name, bool shortcuts, NameBytes* bytes) {
 }
 
 PageBytes& bytes_in(std::int32_t page, NameBytes* name) {
-  for (PageBytes& bytes : name->pages) {
-    if (bytes.page == page)
-      return bytes;
-  }
-  PageBytes bytes{page, ReadingCount::one, 0, -1, {}};
+  const std::size_t slot = slot_of(page);
+  PageBytes& bytes = name->pages[slot];
+  if (bytes.page == page)
+    return bytes;
+  name->known.push_back(slot);
+  bytes.page = page;
+  bytes.count = ReadingCount::one;
+  bytes.length = 0;
+  bytes.utf8_repairs = -1;
+  bytes.whole_read = false;
   const CodePageTable& table = code_page_table(page);
   for (int i = 0; i < name->count && bytes.count == ReadingCount::one; ++i) {
     const std::uint16_t choice = only_bytes_shown_as(table, name->units[i]);
@@ -182,8 +212,20 @@ PageBytes& bytes_in(std::int32_t page, NameBytes* name) {
       bytes.bytes[bytes.length++] = std::uint8_t(choice & 0xFF);
     }
   }
-  name->pages.push_back(bytes);
-  return name->pages.back();
+  return bytes;
+}
+
+// The name's whole reading in the page that a read-as kind read it in, which
+// the kinds read in that page share; null where it is not kept.
+const NameReading* whole_reading_in(const RecodeKind& kind, NameBytes* name) {
+  if (kind.form != recode_read_as || !name->shortcuts || name->too_long)
+    return nullptr;
+  PageBytes& bytes = bytes_in(kind.read, name);
+  if (!bytes.whole_read) {
+    read_name_in(kind.read, name->text, &bytes.whole);
+    bytes.whole_read = true;
+  }
+  return &bytes.whole;
 }
 
 // Whether the bytes are ASCII or lead bytes each followed by as many
@@ -341,8 +383,8 @@ std::size_t same_bytes_as(const RecodeKind& kind, NameBytes& name) {
   const PageBytes& own = bytes_in(kind.read, &name);
   if (own.count != ReadingCount::one)
     return no_page;
-  for (std::size_t i = 0; i < name.pages.size(); ++i) {
-    const PageBytes& other = name.pages[i];
+  for (std::size_t i = 0; i < name.known.size(); ++i) {
+    const PageBytes& other = name.pages[name.known[i]];
     if (other.count == ReadingCount::one && other.length == own.length &&
         std::equal(own.bytes, own.bytes + own.length, other.bytes))
       return i;
@@ -414,7 +456,8 @@ void add_candidates(const char16_t* name, int index, Weighing* weighing) {
       candidate.marks = composition_marks;
       candidate.form = recode_compose;
     } else if (!undo_for_candidate(recode_kind, name,
-                                   oddity < 0 ? (oddity = oddity_of(name)) : oddity, &candidate)) {
+                                   oddity < 0 ? (oddity = oddity_of(name)) : oddity,
+                                   whole_reading_in(recode_kind, &bytes), &candidate)) {
       note_utf8_repair(recode_kind, false, &bytes);
       if (page != no_page)
         undone_bytes.push_back({page, -1});
@@ -463,7 +506,9 @@ struct KindWeight {
 constexpr std::int32_t among_every_kind = 4 * bits;
 
 bool passes_alone_among_kinds(const RepairCandidate& candidate) {
-  RepairCandidate stricter = candidate;
+  // A copy that keeps the room of its texts from one call to the next.
+  static RepairCandidate stricter;
+  stricter = candidate;
   stricter.name_cost += candidate.prior - (candidate.marked ? 0 : among_every_kind);
   // The oddities of a read-as name, which a letter that one language lacks
   // makes too ("Hînceşti"), must come with a repair that reads better.
@@ -473,30 +518,40 @@ bool passes_alone_among_kinds(const RepairCandidate& candidate) {
   return passes_alone(stricter);
 }
 
-KindWeight weigh_kind(const Weighing& weighing, int kind, int open_touched) {
+// What weigh_kind gathers of one kind, kept from one kind to the next.
+struct KindScratch {
+  std::vector<const RepairCandidate*> open_candidates;
+  std::vector<int> indexes;
+  std::vector<std::int32_t> evidence;
+};
+
+KindWeight weigh_kind(const Weighing& weighing, int kind, int open_touched, KindScratch* scratch) {
   KindWeight weight;
   weight.kind = kind;
-  std::vector<RepairCandidate> open_candidates;
-  std::vector<int> indexes;
+  std::vector<const RepairCandidate*>& open_candidates = scratch->open_candidates;
+  std::vector<int>& indexes = scratch->indexes;
+  open_candidates.clear();
+  indexes.clear();
   for (const int index : weighing.by_kind[std::size_t(kind)]) {
     const RepairCandidate& candidate = weighing.candidates[std::size_t(index)];
     if (weighing.open[std::size_t(candidate.name)]) {
-      open_candidates.push_back(candidate);
+      open_candidates.push_back(&candidate);
       indexes.push_back(index);
     }
   }
   if (open_candidates.empty())
     return weight;
   weight.language = folder_language(open_candidates);
-  std::vector<std::int32_t> evidence;
-  for (const RepairCandidate& candidate : open_candidates)
-    evidence.push_back(evidence_in(candidate, weight.language));
+  std::vector<std::int32_t>& evidence = scratch->evidence;
+  evidence.clear();
+  for (const RepairCandidate* candidate : open_candidates)
+    evidence.push_back(evidence_in(*candidate, weight.language));
   weight.share = share_repaired(evidence, open_touched);
   weight.support = folder_support(evidence, open_touched, weight.share) +
-                   double(open_candidates[0].prior) / bits;
+                   double(open_candidates[0]->prior) / bits;
   for (std::size_t i = 0; i < open_candidates.size(); ++i) {
-    if (passes_alone_among_kinds(open_candidates[i]) ||
-        passes_in_folder(open_candidates[i], weight.language, weight.share, weight.support))
+    if (passes_alone_among_kinds(*open_candidates[i]) ||
+        passes_in_folder(*open_candidates[i], weight.language, weight.share, weight.support))
       weight.taken.push_back(indexes[i]);
   }
   return weight;
@@ -804,12 +859,13 @@ FolderCover cover_with(const std::vector<const char16_t*>& names, bool shortcuts
   }
   FolderCover cover;
   std::vector<bool> spent(weighing.kinds.size(), false);
+  KindScratch scratch;
   for (;;) {
     const int open_touched = open_touched_count(weighing);
     std::vector<KindWeight> weights(weighing.kinds.size());
     int best = -1;
     for (int kind = 0; kind < int(weighing.kinds.size()); ++kind) {
-      weights[std::size_t(kind)] = weigh_kind(weighing, kind, open_touched);
+      weights[std::size_t(kind)] = weigh_kind(weighing, kind, open_touched, &scratch);
       const KindWeight& weight = weights[std::size_t(kind)];
       if (!spent[std::size_t(kind)] && !weight.taken.empty() &&
           (best < 0 || weight.support > weights[std::size_t(best)].support))

@@ -65,15 +65,15 @@ bool ties_settle(const FolderEvidence& folder) {
 
 }  // namespace
 
-int folder_language(const std::vector<RepairCandidate>& candidates) {
+int folder_language(const std::vector<const RepairCandidate*>& candidates) {
   // Each name votes for the languages that read its repair better than the
   // name, at most so much, so that one long name does not outvote the rest.
   constexpr std::int32_t most_of_one_name = 16 * bits;
   std::int64_t support[language_capacity] = {};
   std::int64_t whole[language_capacity] = {};
-  for (const RepairCandidate& candidate : candidates) {
-    for (const TopLanguage& top : candidate.top) {
-      const std::int32_t evidence = evidence_in(candidate, top.language);
+  for (const RepairCandidate* candidate : candidates) {
+    for (const TopLanguage& top : candidate->top) {
+      const std::int32_t evidence = evidence_in(*candidate, top.language);
       support[top.language] += std::clamp(evidence, 0, most_of_one_name);
       whole[top.language] += std::max(evidence, 0);
     }
@@ -115,7 +115,10 @@ FolderDecisions weigh_by_language(const RecodeKind& kind,
   FolderDecisions decisions;
   if (candidates.empty())
     return decisions;
-  const int language = folder_language(candidates);
+  std::vector<const RepairCandidate*> weighed;
+  for (const RepairCandidate& candidate : candidates)
+    weighed.push_back(&candidate);
+  const int language = folder_language(weighed);
   std::vector<std::int32_t> evidence;
   for (const RepairCandidate& candidate : candidates)
     evidence.push_back(evidence_in(candidate, language));

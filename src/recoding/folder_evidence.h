@@ -27,4 +27,4 @@ bool is_settled(const FolderDecisions& decisions, const char16_t* name);
 // The language that the candidates' repairs, weighed together, read best in:
 // the one of the most evidence summed over the candidates that read better
 // in it, each counted up to a cap.
-int folder_language(const std::vector<RepairCandidate>& candidates);
+int folder_language(const std::vector<const RepairCandidate*>& candidates);

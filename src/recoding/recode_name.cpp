@@ -12,8 +12,7 @@
 
 namespace {
 
-// A name of up to 511 units takes at most three bytes a unit.
-constexpr int byte_capacity = 2048;
+constexpr int byte_capacity = name_byte_capacity;
 constexpr int unit_capacity = 1024;
 // Layers of a name misread again and again that one decision looks through.
 constexpr int layer_limit = 4;
@@ -261,19 +260,14 @@ int undo_by_readings(const RecodeKind& kind, const char16_t* name, int length, c
   return int(chosen->text.size());
 }
 
-int undo_reading(const RecodeKind& kind, const char16_t* name, char16_t* out, int room) {
-  const int length = length_of(name);
-  unsigned char bytes[byte_capacity];
-  int count = 0;
-  bool substituted = false;
-  const ReadingCount readings = read_bytes_at_once(code_page_table(kind.read), name, length, bytes,
-                                                   byte_capacity, &count, &substituted);
-  if (readings == ReadingCount::none)
+int undo_reading(const RecodeKind& kind, const char16_t* name, const NameReading& reading,
+                 char16_t* out, int room) {
+  if (reading.count == ReadingCount::none)
     return -1;
-  if (readings == ReadingCount::several)
-    return undo_by_readings(kind, name, length, out, room);
-  const int written = decode_reading(kind, bytes, count, out, room);
-  if (written < 0 || !substituted)
+  if (reading.count == ReadingCount::several)
+    return undo_by_readings(kind, name, length_of(name), out, room);
+  const int written = decode_reading(kind, reading.bytes, reading.length, out, room);
+  if (written < 0 || !reading.substituted)
     return written;
   std::u16string repair(out, size_t(written));
   return substitution_holds(name, repair.c_str()) ? written : -1;
@@ -283,8 +277,11 @@ int undo_into(const RecodeKind& kind, const char16_t* name, char16_t* out, int r
   unsigned char bytes[byte_capacity];
   switch (kind.form) {
     case recode_utf8_as:
-    case recode_read_as:
-      return undo_reading(kind, name, out, room);
+    case recode_read_as: {
+      NameReading reading;
+      read_name_in(kind.read, name, &reading);
+      return undo_reading(kind, name, reading, out, room);
+    }
     case recode_raw: {
       if (!has_escape(name))
         return -1;
@@ -349,14 +346,32 @@ bool recode_layers(const RecodeKind& kind, const char16_t* name, char16_t* out, 
 
 }  // namespace
 
-bool undo_misreading(const RecodeKind& kind, const char16_t* name, char16_t* out, int capacity) {
-  if (capacity <= 1)
-    return false;
-  const int written = undo_into(kind, name, out, capacity - 1);
+namespace {
+
+bool ends_undone(const char16_t* name, int written, char16_t* out) {
   if (written < 0)
     return false;
   out[written] = 0;
   return !same(name, out);
+}
+
+}  // namespace
+
+bool undo_misreading(const RecodeKind& kind, const char16_t* name, char16_t* out, int capacity) {
+  return capacity > 1 && ends_undone(name, undo_into(kind, name, out, capacity - 1), out);
+}
+
+void read_name_in(std::int32_t page, const char16_t* name, NameReading* reading) {
+  reading->length = 0;
+  reading->substituted = false;
+  reading->count = read_bytes_at_once(code_page_table(page), name, length_of(name), reading->bytes,
+                                      byte_capacity, &reading->length, &reading->substituted);
+}
+
+bool undo_read_misreading(const RecodeKind& kind, const char16_t* name, const NameReading& reading,
+                          char16_t* out, int capacity) {
+  return capacity > 1 &&
+         ends_undone(name, undo_reading(kind, name, reading, out, capacity - 1), out);
 }
 
 bool recode_name(const RecodeKind& kind, const char16_t* name, char16_t* out, int capacity) {
