@@ -63,13 +63,32 @@ std::int32_t utf8_marks_of_repair(const std::u16string& repair) {
   return utf8_marks_of(repair);
 }
 
-bool undo_for_candidate(const RecodeKind& kind, const char16_t* name, int name_oddity,
-                        RepairCandidate* candidate) {
-  return undo_for_candidate(kind, name, name_oddity, nullptr, candidate);
+ReadAsText judge_read_as_text(const char16_t* repair) {
+  if (mixes_scripts(repair) || !is_clean(repair))
+    return ReadAsText::refused;
+  const Oddities oddities = oddities_of(repair);
+  if (oddities.all > oddities.of_alphabets)
+    return ReadAsText::refused;
+  return oddities.all > 0 ? ReadAsText::beyond_alphabets : ReadAsText::plain;
+}
+
+bool take_read_as_repair(const RecodeKind& kind, int name_oddity, const char16_t* repair,
+                         ReadAsText text, RepairCandidate* candidate) {
+  if (text == ReadAsText::refused)
+    return false;
+  candidate->form = kind.form;
+  candidate->beyond_alphabets = text == ReadAsText::beyond_alphabets;
+  candidate->read_as = true;
+  candidate->accents_as_marks = kind.written == 1258;
+  candidate->marked = name_oddity > 0;
+  candidate->marks = candidate->marked ? read_as_marks : 0;
+  candidate->first_layer = repair;
+  candidate->repair = repair;
+  return true;
 }
 
 bool undo_for_candidate(const RecodeKind& kind, const char16_t* name, int name_oddity,
-                        const NameReading* reading, RepairCandidate* candidate) {
+                        RepairCandidate* candidate) {
   char16_t out[repair_capacity];
   candidate->form = kind.form;
   switch (kind.form) {
@@ -90,22 +109,9 @@ bool undo_for_candidate(const RecodeKind& kind, const char16_t* name, int name_o
       candidate->marked = false;
       candidate->marks = 0;
       break;
-    case recode_read_as: {
-      const bool undone = reading != nullptr
-                              ? undo_read_misreading(kind, name, *reading, out, repair_capacity)
-                              : undo_misreading(kind, name, out, repair_capacity);
-      if (!undone || mixes_scripts(out) || !is_clean(out))
-        return false;
-      const Oddities oddities = oddities_of(out);
-      if (oddities.all > oddities.of_alphabets)
-        return false;
-      candidate->beyond_alphabets = oddities.all > 0;
-      candidate->read_as = true;
-      candidate->accents_as_marks = kind.written == 1258;
-      candidate->marked = name_oddity > 0;
-      candidate->marks = candidate->marked ? read_as_marks : 0;
-      break;
-    }
+    case recode_read_as:
+      return undo_misreading(kind, name, out, repair_capacity) &&
+             take_read_as_repair(kind, name_oddity, out, judge_read_as_text(out), candidate);
     case recode_raw:
       if (!recode_name(kind, name, out, repair_capacity))
         return false;
@@ -155,10 +161,20 @@ std::int32_t cost_in(const TopLanguage* top, int language) {
   return top[top_language_count - 1].cost + 4 * bits;
 }
 
+std::int32_t evidence_with_cost(const RepairCandidate& candidate, std::int32_t cost) {
+  return candidate.marks + candidate.name_cost - cost;
+}
+
 }  // namespace
 
 std::int32_t evidence_in(const RepairCandidate& candidate, int language) {
-  return candidate.marks + candidate.name_cost - cost_in(candidate.top, language);
+  return evidence_with_cost(candidate, cost_in(candidate.top, language));
+}
+
+std::int32_t evidence_in_top(const RepairCandidate& candidate, int place) {
+  // The first of the cheapest languages that is this one is this one, or a
+  // copy of it where there are fewer languages than places.
+  return evidence_with_cost(candidate, candidate.top[place].cost);
 }
 
 std::int32_t evidence_in_language_of_folder(const RepairCandidate& candidate, int language) {
@@ -282,11 +298,16 @@ bool passes_alone(const RepairCandidate& candidate) {
 }
 
 double share_repaired(const std::vector<std::int32_t>& evidence, int touched) {
+  // Each name's likelihood ratio stays the same from one round to the next.
+  std::vector<double> ratios;
+  ratios.reserve(evidence.size());
+  for (const std::int32_t e : evidence)
+    ratios.push_back(likelihood_ratio(e));
   double share = 0.25;
   for (int round = 0; round < share_rounds; ++round) {
     double repaired = 0;
-    for (const std::int32_t e : evidence) {
-      const double ratio = share * likelihood_ratio(e);
+    for (const double likelihood : ratios) {
+      const double ratio = share * likelihood;
       repaired += ratio / (1 - share + ratio);
     }
     share = (repaired + prior_repaired) / (touched + prior_repaired + prior_left);

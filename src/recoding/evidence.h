@@ -106,6 +106,10 @@ struct RepairCandidate {
 // in the language, plus the marks.
 std::int32_t evidence_in(const RepairCandidate& candidate, int language);
 
+// The same in the language at the place among the repair's cheapest ones
+// (candidate.top), without looking for it.
+std::int32_t evidence_in_top(const RepairCandidate& candidate, int place);
+
 // The same once the folder's names are known to be in the language: the
 // name is read in it too, or in another at a cost.
 std::int32_t evidence_in_language_of_folder(const RepairCandidate& candidate, int language);
@@ -122,11 +126,18 @@ inline std::int32_t best_evidence(const RepairCandidate& candidate) {
 bool undo_for_candidate(const RecodeKind& kind, const char16_t* name, int name_oddity,
                         RepairCandidate* candidate);
 
-// The same, a read-as kind undone from the name's reading in its read page
-// (recode_name.h), which the kinds read in one page share.
-struct NameReading;
-bool undo_for_candidate(const RecodeKind& kind, const char16_t* name, int name_oddity,
-                        const NameReading* reading, RepairCandidate* candidate);
+// What the text of a read-as repair says of it: no repair (it mixes scripts
+// within a word, is not clean, or has an oddity beyond letters that no one
+// language of the alphabets writes together), or a repair, with or without
+// such letters. Kinds whose pages agree undo a name alike, and a text need
+// not be judged again.
+enum class ReadAsText : std::uint8_t { refused, plain, beyond_alphabets };
+ReadAsText judge_read_as_text(const char16_t* repair);
+
+// The candidate of a read-as kind whose undoing gave the repair, as
+// undo_for_candidate makes it; false where the text was refused.
+bool take_read_as_repair(const RecodeKind& kind, int name_oddity, const char16_t* repair,
+                         ReadAsText text, RepairCandidate* candidate);
 
 // A text's cheapest languages and its letters: what a candidate keeps of a
 // reading.

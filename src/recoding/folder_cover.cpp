@@ -356,20 +356,74 @@ bool may_change(const RecodeKind& kind, int index, NameBytes* name) {
 // within a word, or holds a character that no name holds, which no read-as
 // candidate may: told from the name's bytes, without undoing it, where each
 // unit beyond ASCII is one byte of a single-byte written page.
-bool is_plainly_wrong(const RecodeKind& kind, const char16_t* name, NameBytes& bytes) {
+// The text that is_plainly_wrong looks at, in repair (repair_capacity
+// units); false where it looks at none.
+bool plainly_wrong_repair(const RecodeKind& kind, const char16_t* name, NameBytes& bytes,
+                          char16_t* repair) {
   if (kind.form != recode_read_as || is_double_byte(kind.written) || bytes.too_long)
     return false;
   const PageBytes& own = bytes_in(kind.read, &bytes);
   if (own.count != ReadingCount::one || own.length != bytes.count)
     return false;
   const CodePageTable& written = code_page_table(kind.written);
-  char16_t repair[repair_capacity];
   int at = 0;
   int beyond = 0;
   for (; name[at] != 0 && at < repair_capacity - 1; ++at)
     repair[at] = name[at] < 0x80 ? name[at] : written.single[own.bytes[beyond++]];
   repair[at] = 0;
-  return name[at] == 0 && mixes_scripts(repair);
+  return name[at] == 0;
+}
+
+bool is_plainly_wrong(const RecodeKind& kind, const char16_t* name, NameBytes& bytes) {
+  char16_t repair[repair_capacity];
+  return plainly_wrong_repair(kind, name, bytes, repair) && mixes_scripts(repair);
+}
+
+// The read-as repairs of the name in hand and what their texts say.
+struct JudgedTexts {
+  std::vector<std::u16string> texts;
+  std::vector<ReadAsText> judged;
+  std::size_t count = 0;
+};
+
+ReadAsText judged_text(const char16_t* repair, JudgedTexts* texts) {
+  const std::u16string_view text(repair);
+  for (std::size_t i = 0; i < texts->count; ++i) {
+    if (texts->texts[i].size() == text.size() &&
+        std::equal(text.begin(), text.end(), texts->texts[i].begin()))
+      return texts->judged[i];
+  }
+  if (texts->count == texts->texts.size()) {
+    texts->texts.emplace_back();
+    texts->judged.emplace_back();
+  }
+  texts->texts[texts->count] = repair;
+  texts->judged[texts->count] = judge_read_as_text(repair);
+  return texts->judged[texts->count++];
+}
+
+bool same_text(const char16_t* a, const char16_t* b) {
+  for (; *a != 0 && *a == *b; ++a, ++b) {
+  }
+  return *a == *b;
+}
+
+// A read-as kind the quick way: undone from the name's bytes in its read
+// page, which the kinds of that page share, its repair's text judged once for
+// all the kinds that undo the name alike. As undo_for_candidate after
+// is_plainly_wrong: where the text that is_plainly_wrong looks at is the
+// repair, the judging of the repair tells what it would.
+bool undo_read_as(const RecodeKind& kind, const char16_t* name, int name_oddity,
+                  const NameReading& reading, NameBytes* bytes, JudgedTexts* texts,
+                  RepairCandidate* candidate) {
+  char16_t repair[repair_capacity];
+  if (!undo_read_misreading(kind, name, reading, repair, repair_capacity))
+    return false;
+  char16_t plain[repair_capacity];
+  if (plainly_wrong_repair(kind, name, *bytes, plain) && !same_text(plain, repair) &&
+      mixes_scripts(plain))
+    return false;
+  return take_read_as_repair(kind, name_oddity, repair, judged_text(repair, texts), candidate);
 }
 
 constexpr std::size_t no_page = std::size_t(-1);
@@ -409,11 +463,35 @@ void note_utf8_repair(const RecodeKind& kind, bool repaired, NameBytes* name) {
     bytes_in(kind.read, name).utf8_repairs = repaired ? 1 : 0;
 }
 
+// The name as it stands, read once its first candidate is found.
+struct NameReadings {
+  bool read = false;
+  ReadLanguages languages;
+};
+
+// Reads the candidate's repair and adds it to the kind's candidates.
+void add_candidate(const char16_t* name, RepairCandidate& candidate, Weighing* weighing,
+                   NameReadings* name_reading, RepairReadings* readings) {
+  if (!name_reading->read) {
+    Reading reading;
+    read_text(name, &reading);
+    read_languages(reading, &name_reading->languages);
+    name_reading->read = true;
+  }
+  read_candidate(name_reading->languages, readings->of(candidate.repair), &candidate);
+  read_candidate_words(name, &candidate);
+  if (candidate.kind != int(weighing->kinds.size()) - 1)
+    candidate.prior = kind_prior(weighing->kinds[std::size_t(candidate.kind)]);
+  weighing->by_kind[std::size_t(candidate.kind)].push_back(int(weighing->candidates.size()));
+  weighing->candidates.push_back(std::move(candidate));
+}
+
 void add_candidates(const char16_t* name, int index, Weighing* weighing) {
-  ReadLanguages name_reading;
-  bool name_read = false;
+  NameReadings name_reading;
   int oddity = -1;
   static NameBytes bytes;
+  static JudgedTexts texts;
+  texts.count = 0;
   collect_units(name, weighing->shortcuts, &bytes);
   RepairReadings readings;
   const int compose_kind = int(weighing->kinds.size()) - 1;
@@ -422,12 +500,21 @@ void add_candidates(const char16_t* name, int index, Weighing* weighing) {
   std::vector<std::pair<std::size_t, int>> undone_bytes;
   for (int kind = 0; kind < int(weighing->kinds.size()); ++kind) {
     const RecodeKind& recode_kind = weighing->kinds[std::size_t(kind)];
-    if (kind != compose_kind &&
-        (!may_change(recode_kind, kind, &bytes) || is_plainly_wrong(recode_kind, name, bytes)))
+    if (kind != compose_kind && !may_change(recode_kind, kind, &bytes))
       continue;
     RepairCandidate candidate;
     candidate.name = index;
     candidate.kind = kind;
+    const NameReading* reading = whole_reading_in(recode_kind, &bytes);
+    if (reading != nullptr) {
+      if (!undo_read_as(recode_kind, name, oddity < 0 ? (oddity = oddity_of(name)) : oddity,
+                        *reading, &bytes, &texts, &candidate))
+        continue;
+      add_candidate(name, candidate, weighing, &name_reading, &readings);
+      continue;
+    }
+    if (is_plainly_wrong(recode_kind, name, bytes))
+      continue;
     const std::size_t page = same_bytes_as(recode_kind, bytes);
     const auto alike =
         std::find_if(undone_bytes.begin(), undone_bytes.end(),
@@ -456,8 +543,7 @@ void add_candidates(const char16_t* name, int index, Weighing* weighing) {
       candidate.marks = composition_marks;
       candidate.form = recode_compose;
     } else if (!undo_for_candidate(recode_kind, name,
-                                   oddity < 0 ? (oddity = oddity_of(name)) : oddity,
-                                   whole_reading_in(recode_kind, &bytes), &candidate)) {
+                                   oddity < 0 ? (oddity = oddity_of(name)) : oddity, &candidate)) {
       note_utf8_repair(recode_kind, false, &bytes);
       if (page != no_page)
         undone_bytes.push_back({page, -1});
@@ -468,18 +554,7 @@ void add_candidates(const char16_t* name, int index, Weighing* weighing) {
     }
     if (page != no_page && candidate.repair == candidate.first_layer)
       undone_bytes.push_back({page, int(weighing->candidates.size())});
-    if (!name_read) {
-      Reading reading;
-      read_text(name, &reading);
-      read_languages(reading, &name_reading);
-      name_read = true;
-    }
-    read_candidate(name_reading, readings.of(candidate.repair), &candidate);
-    read_candidate_words(name, &candidate);
-    if (kind != compose_kind)
-      candidate.prior = kind_prior(weighing->kinds[std::size_t(kind)]);
-    weighing->by_kind[std::size_t(kind)].push_back(int(weighing->candidates.size()));
-    weighing->candidates.push_back(std::move(candidate));
+    add_candidate(name, candidate, weighing, &name_reading, &readings);
   }
   weighing->count_of_name[std::size_t(index)] =
       int(weighing->candidates.size()) - weighing->first_of_name[std::size_t(index)];

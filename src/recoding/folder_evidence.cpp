@@ -72,8 +72,9 @@ int folder_language(const std::vector<const RepairCandidate*>& candidates) {
   std::int64_t support[language_capacity] = {};
   std::int64_t whole[language_capacity] = {};
   for (const RepairCandidate* candidate : candidates) {
-    for (const TopLanguage& top : candidate->top) {
-      const std::int32_t evidence = evidence_in(*candidate, top.language);
+    for (int place = 0; place < top_language_count; ++place) {
+      const TopLanguage& top = candidate->top[place];
+      const std::int32_t evidence = evidence_in_top(*candidate, place);
       support[top.language] += std::clamp(evidence, 0, most_of_one_name);
       whole[top.language] += std::max(evidence, 0);
     }
