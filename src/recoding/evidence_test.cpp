@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,50 @@ TEST(Evidence, ACorrectNameHasNoCandidateOfAMisreadingItDoesNotShow) {
       undo_for_candidate(kind_of("utf8-as-cp1252"), u"Señora", oddity_of(u"Señora"), &candidate));
   EXPECT_FALSE(undo_for_candidate(kind_of("cp1251-read-as-cp1252"), u"Señora Peña",
                                   oddity_of(u"Señora Peña"), &candidate));
+}
+
+TEST(Evidence, ACharacterThatSpoilsWhereItStandsRefusesEveryReadAsRepairThatHoldsItThere) {
+  // The cover leaves out the read-as kinds that turn a name's byte into such
+  // a character there, without judging their repairs: every text of them
+  // must be refused, in words of every script and beside every kind of
+  // letter. ASCII letters are Latin, which the rule takes them for.
+  for (char16_t letter = u'A'; letter <= u'z'; ++letter) {
+    if (letter <= u'Z' || letter >= u'a') {
+      ASSERT_EQ(spoiling_of(letter), 0) << char(letter);
+    }
+  }
+  const std::u16string texts_of_anywhere[] = {u"a#b", u"#", u"Öl #", u"Привет #", u"#.txt"};
+  int spoiling[3] = {};
+  for (char32_t c = 0x80; c < 0x10000; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF)
+      continue;
+    const std::uint8_t found = spoiling_of(c);
+    const std::u16string unit(1, char16_t(c));
+    std::vector<std::u16string> refused;
+    if ((found & spoils_anywhere) != 0) {
+      ++spoiling[0];
+      for (std::u16string text : texts_of_anywhere)
+        refused.push_back(text.replace(text.find(u'#'), 1, unit));
+    }
+    if ((found & spoils_beside_ascii_letter) != 0) {
+      ++spoiling[1];
+      refused.insert(refused.end(),
+                     {u"a" + unit, unit + u"z", u"Gy" + unit + u"r 1.jpg", u"\u00E9t" + unit});
+    }
+    if ((found & spoils_between_ascii_letters) != 0) {
+      ++spoiling[2];
+      refused.insert(refused.end(), {u"a" + unit + u"b", u"Krak" + unit + u"w 2019.jpg",
+                                     u"\u00E9a" + unit + u"b\u00E9"});
+    }
+    for (const std::u16string& text : refused) {
+      ASSERT_EQ(judge_read_as_text(text.c_str()), ReadAsText::refused)
+          << fake_utf8(text) << " U+" << std::hex << unsigned(c);
+    }
+  }
+  // Each rule covers a good part of the plane.
+  EXPECT_GT(spoiling[0], 1000);
+  EXPECT_GT(spoiling[1], 1000);
+  EXPECT_GT(spoiling[2], 1000);
 }
 
 }  // namespace

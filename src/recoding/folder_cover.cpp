@@ -153,8 +153,14 @@ struct NameBytes {
   int count = 0;
   bool too_long = false;
   // Whether the name holds a unit that stands for a raw byte, which only the
-  // raw kinds undo, and which they need.
+  // raw kinds undo, and which they need; and one beyond ASCII that a
+  // converter puts for a byte it could not read.
   bool raw_bytes = false;
+  bool substitutes = false;
+  // The ASCII units that the name holds, and for each unit beyond ASCII
+  // whether an ASCII letter stands before it (1), after it (2) or both.
+  std::uint64_t ascii[2] = {};
+  std::uint8_t beside[checked_units];
   bool shortcuts = true;
   PageBytes pages[page_count];
   // The places of the pages whose bytes are known, in the order asked.
@@ -165,25 +171,42 @@ bool is_raw_byte(char16_t unit) {
   return unit >= 0xDC80 && unit <= 0xDCFF;
 }
 
+bool is_ascii_letter(char16_t unit) {
+  return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z');
+}
+
+constexpr std::uint8_t letter_before = 1;
+constexpr std::uint8_t letter_after = 2;
+constexpr std::uint8_t both_sides = letter_before | letter_after;
+
 void collect_units(const char16_t* name, bool shortcuts, NameBytes* bytes) {
   bytes->text = name;
   bytes->count = 0;
   bytes->too_long = false;
   bytes->raw_bytes = false;
+  bytes->substitutes = false;
+  bytes->ascii[0] = bytes->ascii[1] = 0;
   bytes->shortcuts = shortcuts;
   for (const std::size_t slot : bytes->known)
     bytes->pages[slot].page = 0;
   bytes->known.clear();
-  for (; *name != 0; ++name) {
-    if (*name < 0x80)
+  for (const char16_t* unit = name; *unit != 0; ++unit) {
+    if (*unit < 0x80) {
+      bytes->ascii[*unit / 64] |= std::uint64_t(1) << (*unit % 64);
       continue;
-    bytes->raw_bytes = bytes->raw_bytes || is_raw_byte(*name);
+    }
+    bytes->raw_bytes = bytes->raw_bytes || is_raw_byte(*unit);
+    bytes->substitutes = bytes->substitutes || is_substitute(*unit);
     if (bytes->too_long)
       continue;
-    if (bytes->count == checked_units)
+    if (bytes->count == checked_units) {
       bytes->too_long = true;
-    else
-      bytes->units[bytes->count++] = *name;
+      continue;
+    }
+    bytes->beside[bytes->count] =
+        std::uint8_t((unit > name && is_ascii_letter(unit[-1]) ? letter_before : 0) |
+                     (is_ascii_letter(unit[1]) ? letter_after : 0));
+    bytes->units[bytes->count++] = *unit;
   }
 }
 
@@ -282,44 +305,98 @@ bool is_utf8_read_in(std::int32_t read_page, const NameBytes* name, PageBytes& b
   return bytes.utf8_repairs == 1;
 }
 
-// The bytes that a single-byte page reads as a character that no read-as
-// repair may hold: an undefined byte, or a control, rare or odd character
-// (is_clean and oddities_of refuse them wherever they stand). A name whose
-// bytes in the page it was read in hold one of them has no read-as candidate
-// of a page written in this one: each byte reads alone, whichever bytes the
-// name's other units stand for. Not for CP1258, whose repairs are composed.
-struct SpoilingBytes {
+// What a read-as kind whose written page is single-byte makes of a name's
+// bytes: each byte reads alone as one character, whichever bytes the name's
+// other units stand for, so that a byte that the page leaves undefined, or
+// reads as a character that refuses a repair where it stands (spoiling_of),
+// refuses the kind's repair of every name whose bytes in the read page hold
+// it. Where the read page is single-byte too, each unit is one byte, and an
+// ASCII unit that the kind keeps as it is stands beside the repaired
+// characters as it stands in the name. Not for CP1258, whose repairs are
+// composed.
+struct ReadAsBytes {
   bool known = false;
-  bool apply = false;
-  std::uint64_t bits[4] = {};
+  bool single_byte_written = false;
+  bool single_byte_pages = false;
+  // By byte: undefined or spoiling anywhere, beside an ASCII letter, between
+  // two.
+  std::uint64_t anywhere[4] = {};
+  std::uint64_t beside[4] = {};
+  std::uint64_t between[4] = {};
+  // The ASCII units that the read page shows as their own byte alone, which
+  // the written page reads as themselves; whether the letters are among them.
+  std::uint64_t ascii_kept[2] = {};
+  bool letters_kept = false;
 };
 
-// By the kind's place among the cover's kinds, built on first use.
-const SpoilingBytes& spoiling_bytes_of(int kind, std::int32_t written) {
-  static std::vector<SpoilingBytes> kinds(cover_kinds().size());
-  SpoilingBytes& spoiling = kinds[std::size_t(kind)];
-  if (spoiling.known)
-    return spoiling;
-  spoiling.known = true;
-  spoiling.apply = !is_double_byte(written) && written != 1258;
-  const CodePageTable& table = code_page_table(written);
-  for (int byte = 0; byte < 256 && spoiling.apply; ++byte) {
-    const char16_t unit = table.single[byte];
-    const std::uint16_t traits = traits_of(unit);
-    const bool spoils = is_set(table.undefined, byte) ||
-                        (!(unit >= 0xD800 && unit <= 0xDFFF) &&
-                         (kind_in(traits) == kind_bad || (traits & (trait_rare | trait_odd)) != 0));
-    if (spoils)
-      spoiling.bits[byte / 64] |= std::uint64_t(1) << (byte % 64);
-  }
-  return spoiling;
+void set_bit_of(std::uint64_t* bits, int index) {
+  bits[index / 64] |= std::uint64_t(1) << (index % 64);
 }
 
-bool holds_spoiling_byte(int kind, std::int32_t written, const PageBytes& bytes) {
-  const SpoilingBytes& spoiling = spoiling_bytes_of(kind, written);
-  return spoiling.apply &&
-         std::any_of(bytes.bytes, bytes.bytes + bytes.length,
-                     [&](unsigned char byte) { return is_set(spoiling.bits, byte); });
+void find_kept_ascii(const CodePageTable& read, const CodePageTable& written, ReadAsBytes* bytes) {
+  bytes->letters_kept = true;
+  for (int unit = 1; unit < 0x80; ++unit) {
+    const bool kept = only_bytes_shown_as(read, char16_t(unit)) == 0x100 + unit &&
+                      written.pair_block[unit] == 0 && !is_set(written.undefined, unit) &&
+                      written.single[unit] == unit;
+    if (kept)
+      set_bit_of(bytes->ascii_kept, unit);
+    else if (is_ascii_letter(char16_t(unit)))
+      bytes->letters_kept = false;
+  }
+}
+
+// By the kind's place among the cover's kinds, built on first use.
+const ReadAsBytes& read_as_bytes_of(int index, const RecodeKind& kind) {
+  static std::vector<ReadAsBytes> kinds(cover_kinds().size());
+  ReadAsBytes& bytes = kinds[std::size_t(index)];
+  if (bytes.known)
+    return bytes;
+  bytes.known = true;
+  bytes.single_byte_written = !is_double_byte(kind.written) && kind.written != 1258;
+  if (!bytes.single_byte_written)
+    return bytes;
+  const CodePageTable& written = code_page_table(kind.written);
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::uint8_t spoiling = spoiling_of(written.single[byte]);
+    if (is_set(written.undefined, byte) || (spoiling & spoils_anywhere) != 0)
+      set_bit_of(bytes.anywhere, byte);
+    if ((spoiling & spoils_beside_ascii_letter) != 0)
+      set_bit_of(bytes.beside, byte);
+    if ((spoiling & spoils_between_ascii_letters) != 0)
+      set_bit_of(bytes.between, byte);
+  }
+  bytes.single_byte_pages = !is_double_byte(kind.read);
+  if (bytes.single_byte_pages)
+    find_kept_ascii(code_page_table(kind.read), written, &bytes);
+  return bytes;
+}
+
+// Whether every ASCII unit of the name is one that the kind keeps.
+bool keeps_ascii_of(const ReadAsBytes& kind, const NameBytes& name) {
+  return kind.single_byte_pages && (name.ascii[0] & ~kind.ascii_kept[0]) == 0 &&
+         (name.ascii[1] & ~kind.ascii_kept[1]) == 0;
+}
+
+// Whether the name's bytes in the read page refuse the kind's repair, told
+// from them alone. A substitute may stand for other bytes than its own where
+// the readings are several: names with one are left to the undoing.
+bool refuses_repair(const ReadAsBytes& kind, const NameBytes& name, const PageBytes& bytes) {
+  if (!kind.single_byte_written || name.substitutes)
+    return false;
+  for (int i = 0; i < bytes.length; ++i) {
+    if (is_set(kind.anywhere, bytes.bytes[i]))
+      return true;
+  }
+  if (!kind.single_byte_pages || !kind.letters_kept || bytes.length != name.count)
+    return false;
+  for (int i = 0; i < name.count; ++i) {
+    const unsigned char byte = bytes.bytes[i];
+    if ((name.beside[i] != 0 && is_set(kind.beside, byte)) ||
+        (name.beside[i] == both_sides && is_set(kind.between, byte)))
+      return true;
+  }
+  return false;
 }
 
 // Whether undoing the kind could change the name, told cheaply from its
@@ -338,7 +415,7 @@ bool may_change(const RecodeKind& kind, int index, NameBytes* name) {
     return bytes.count == ReadingCount::several;
   if (kind.form == recode_utf8_as)
     return bytes.length > 0 && is_utf8_shaped(bytes.bytes, bytes.length);
-  if ((name->shortcuts && holds_spoiling_byte(index, kind.written, bytes)) ||
+  if ((name->shortcuts && refuses_repair(read_as_bytes_of(index, kind), *name, bytes)) ||
       is_utf8_read_in(kind.read, name, bytes))
     return false;
   const CodePageTable& read = code_page_table(kind.read);
@@ -413,14 +490,15 @@ bool same_text(const char16_t* a, const char16_t* b) {
 // all the kinds that undo the name alike. As undo_for_candidate after
 // is_plainly_wrong: where the text that is_plainly_wrong looks at is the
 // repair, the judging of the repair tells what it would.
-bool undo_read_as(const RecodeKind& kind, const char16_t* name, int name_oddity,
+bool undo_read_as(const RecodeKind& kind, int index, const char16_t* name, int name_oddity,
                   const NameReading& reading, NameBytes* bytes, JudgedTexts* texts,
                   RepairCandidate* candidate) {
   char16_t repair[repair_capacity];
   if (!undo_read_misreading(kind, name, reading, repair, repair_capacity))
     return false;
   char16_t plain[repair_capacity];
-  if (plainly_wrong_repair(kind, name, *bytes, plain) && !same_text(plain, repair) &&
+  if (!keeps_ascii_of(read_as_bytes_of(index, kind), *bytes) &&
+      plainly_wrong_repair(kind, name, *bytes, plain) && !same_text(plain, repair) &&
       mixes_scripts(plain))
     return false;
   return take_read_as_repair(kind, name_oddity, repair, judged_text(repair, texts), candidate);
@@ -507,7 +585,7 @@ void add_candidates(const char16_t* name, int index, Weighing* weighing) {
     candidate.kind = kind;
     const NameReading* reading = whole_reading_in(recode_kind, &bytes);
     if (reading != nullptr) {
-      if (!undo_read_as(recode_kind, name, oddity < 0 ? (oddity = oddity_of(name)) : oddity,
+      if (!undo_read_as(recode_kind, kind, name, oddity < 0 ? (oddity = oddity_of(name)) : oddity,
                         *reading, &bytes, &texts, &candidate))
         continue;
       add_candidate(name, candidate, weighing, &name_reading, &readings);

@@ -262,6 +262,27 @@ bool is_clean(const char16_t* text) {
   }
 }
 
+std::uint8_t spoiling_of(char32_t c) {
+  if (is_surrogate(c))
+    return 0;
+  Seen seen;
+  seen.c = c;
+  seen.traits = traits_of(c);
+  std::uint8_t spoiling = 0;
+  // is_clean refuses the first two, and oddities_of counts the third apart
+  // from the alphabets.
+  if (kind_in(seen.traits) == kind_bad || (seen.traits & (trait_rare | trait_odd)) != 0)
+    spoiling |= spoils_anywhere;
+  // mixes_scripts takes two adjacent letters of two scripts of words.
+  const std::uint16_t script = script_in(seen.traits);
+  if (is_letter(seen) && is_script_of_words(script) && script != script_latin)
+    spoiling |= spoils_beside_ascii_letter;
+  // score_glue counts a sign with a letter on either side, whatever else.
+  if (is_sign(seen))
+    spoiling |= spoils_between_ascii_letters;
+  return spoiling;
+}
+
 bool is_plausible_repair(const char16_t* before, const char16_t* after, bool from_raw_bytes) {
   if (!is_clean(after))
     return false;
