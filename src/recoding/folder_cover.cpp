@@ -34,21 +34,26 @@ bool is_touched(const char16_t* name) {
 }
 
 // Readings of the repairs of one name: the kinds that undo it often agree.
+// They keep their room from one name to the next.
 struct RepairReadings {
   std::vector<std::u16string> repairs;
   std::vector<ReadLanguages> readings;
+  std::size_t count = 0;
 
   const ReadLanguages& of(const std::u16string& repair) {
-    for (std::size_t i = 0; i < repairs.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
       if (repairs[i] == repair)
         return readings[i];
     }
+    if (count == repairs.size()) {
+      repairs.emplace_back();
+      readings.emplace_back();
+    }
     Reading reading;
     read_text(repair.c_str(), &reading);
-    repairs.push_back(repair);
-    readings.emplace_back();
-    read_languages(reading, &readings.back());
-    return readings.back();
+    repairs[count] = repair;
+    read_languages(reading, &readings[count]);
+    return readings[count++];
   }
 };
 
@@ -178,6 +183,9 @@ bool is_ascii_letter(char16_t unit) {
 constexpr std::uint8_t letter_before = 1;
 constexpr std::uint8_t letter_after = 2;
 constexpr std::uint8_t both_sides = letter_before | letter_after;
+// The ASCII letters, a bit each, as NameBytes::ascii holds units.
+constexpr std::uint64_t letter_bits[2] = {
+    0, (std::uint64_t(0x3FFFFFF) << ('A' - 64)) | (std::uint64_t(0x3FFFFFF) << ('a' - 64))};
 
 void collect_units(const char16_t* name, bool shortcuts, NameBytes* bytes) {
   bytes->text = name;
@@ -399,6 +407,44 @@ bool refuses_repair(const ReadAsBytes& kind, const NameBytes& name, const PageBy
   return false;
 }
 
+// Whether the page shows each ASCII letter as its own byte alone, by the
+// page's place among the recoding pages, found on first use.
+bool shows_letters_as_themselves(std::int32_t page) {
+  static std::int8_t pages[page_count] = {};
+  std::int8_t& shows = pages[slot_of(page)];
+  if (shows == 0) {
+    const CodePageTable& table = code_page_table(page);
+    shows = 1;
+    for (char16_t letter = u'A'; letter <= u'z'; ++letter) {
+      if (is_ascii_letter(letter) && only_bytes_shown_as(table, letter) != 0x100 + letter)
+        shows = -1;
+    }
+  }
+  return shows == 1;
+}
+
+// Whether the kind cannot undo a name of letters and units beyond ASCII at
+// all, told from its bytes: a raw kind needs a raw byte; a unit that the
+// read page shows no byte as leaves no reading; the bytes of a UTF-8 name
+// with its ASCII letters taken out are still UTF-8; and a read-as kind may
+// refuse the repair of the bytes (refuses_repair).
+bool cannot_undo(const RecodeKind& kind, int index, NameBytes* name) {
+  if (kind.form == recode_raw)
+    return !name->raw_bytes;
+  if ((kind.form != recode_utf8_as && kind.form != recode_read_as) || name->too_long ||
+      name->count == 0)
+    return false;
+  const PageBytes& bytes = bytes_in(kind.read, name);
+  if (bytes.count == ReadingCount::none)
+    return true;
+  if (bytes.count != ReadingCount::one)
+    return false;
+  if (kind.form == recode_utf8_as)
+    return shows_letters_as_themselves(kind.read) && (name->ascii[0] & ~letter_bits[0]) == 0 &&
+           (name->ascii[1] & ~letter_bits[1]) == 0 && !is_utf8_shaped(bytes.bytes, bytes.length);
+  return refuses_repair(read_as_bytes_of(index, kind), *name, bytes);
+}
+
 // Whether undoing the kind could change the name, told cheaply from its
 // bytes in the page it was read in: a utf8-as name's bytes beyond ASCII
 // must be UTF-8, a read-as one must hold a byte that the written page reads
@@ -571,11 +617,13 @@ void add_candidates(const char16_t* name, int index, Weighing* weighing) {
   static JudgedTexts texts;
   texts.count = 0;
   collect_units(name, weighing->shortcuts, &bytes);
-  RepairReadings readings;
+  static RepairReadings readings;
+  readings.count = 0;
   const int compose_kind = int(weighing->kinds.size()) - 1;
   weighing->first_of_name[std::size_t(index)] = int(weighing->candidates.size());
   // utf8-as kinds whose pages give the name the same bytes undo it alike.
-  std::vector<std::pair<std::size_t, int>> undone_bytes;
+  static std::vector<std::pair<std::size_t, int>> undone_bytes;
+  undone_bytes.clear();
   for (int kind = 0; kind < int(weighing->kinds.size()); ++kind) {
     const RecodeKind& recode_kind = weighing->kinds[std::size_t(kind)];
     if (kind != compose_kind && !may_change(recode_kind, kind, &bytes))
@@ -907,15 +955,18 @@ constexpr std::int32_t unmarked_part = 18 * bits;
 // The best repair of one part among the kinds, the folder's chosen kinds
 // first; false when none shows its misreading clearly enough.
 bool repair_part(const std::u16string& part, const std::vector<RecodeKind>& kinds,
-                 const std::vector<int>& order, int* kind, std::u16string* repair) {
+                 const std::vector<int>& order, bool shortcuts, int* kind, std::u16string* repair) {
   Reading reading;
   read_text(part.c_str(), &reading);
   const int oddity = oddity_of(part.c_str());
+  static NameBytes bytes;
+  collect_units(part.c_str(), shortcuts, &bytes);
   std::int32_t best = 0;
   bool found = false;
   for (const int k : order) {
     RepairCandidate candidate;
     if (kinds[std::size_t(k)].form == recode_compose ||
+        (shortcuts && cannot_undo(kinds[std::size_t(k)], k, &bytes)) ||
         !make_candidate(kinds[std::size_t(k)], part.c_str(), reading, oddity, &candidate))
       continue;
     compose(&candidate.repair);
@@ -939,7 +990,7 @@ bool repair_part(const std::u16string& part, const std::vector<RecodeKind>& kind
 // kind that repairs the most parts is taken. Only names of two parts beyond
 // ASCII or more, since the whole name was tried already.
 void repair_parts(const char16_t* name, const std::vector<RecodeKind>& kinds,
-                  const FolderCover& cover, CoverRepair* found) {
+                  const FolderCover& cover, bool shortcuts, CoverRepair* found) {
   const std::u16string whole(name);
   const std::vector<Part> parts = parts_beyond_ascii(whole);
   if (parts.size() < 2)
@@ -956,7 +1007,7 @@ void repair_parts(const char16_t* name, const std::vector<RecodeKind>& kinds,
   std::vector<int> counts(kinds.size(), 0);
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::u16string text = whole.substr(parts[i].begin, parts[i].end - parts[i].begin);
-    if (repair_part(text, kinds, order, &part_kinds[i], &repairs[i]))
+    if (repair_part(text, kinds, order, shortcuts, &part_kinds[i], &repairs[i]))
       ++counts[std::size_t(part_kinds[i])];
   }
   int kind = -1;
@@ -1037,7 +1088,7 @@ FolderCover cover_with(const std::vector<const char16_t*>& names, bool shortcuts
     if (!weighing.open[i] || !weighing.touched[i])
       continue;
     CoverRepair repair{{}, {}, -1};
-    repair_parts(names[i], weighing.kinds, cover, &repair);
+    repair_parts(names[i], weighing.kinds, cover, weighing.shortcuts, &repair);
     if (repair.kind < 0)
       continue;
     const auto choice =
