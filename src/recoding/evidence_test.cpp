@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/fake_platform.h"
+#include "recoding/char_classes.h"
 #include "recoding/plausibility.h"
 
 namespace {
@@ -112,48 +113,51 @@ TEST(Evidence, ACorrectNameHasNoCandidateOfAMisreadingItDoesNotShow) {
                                   oddity_of(u"Señora Peña"), &candidate));
 }
 
-TEST(Evidence, ACharacterThatSpoilsWhereItStandsRefusesEveryReadAsRepairThatHoldsItThere) {
+TEST(Evidence, ACharacterThatSpoilsBetweenItsNeighboursRefusesEveryReadAsRepairThatHoldsItThere) {
   // The cover leaves out the read-as kinds that turn a name's byte into such
-  // a character there, without judging their repairs: every text of them
-  // must be refused, in words of every script and beside every kind of
-  // letter. ASCII letters are Latin, which the rule takes them for.
+  // a character between its neighbours, without judging their repairs: every
+  // text that holds it there must be refused, in words of every script. ASCII
+  // letters are Latin, which the rule takes them for.
   for (char16_t letter = u'A'; letter <= u'z'; ++letter) {
     if (letter <= u'Z' || letter >= u'a') {
-      ASSERT_EQ(spoiling_of(letter), 0) << char(letter);
+      ASSERT_EQ(script_in(traits_of(letter)), script_latin) << char(letter);
     }
   }
-  const std::u16string texts_of_anywhere[] = {u"a#b", u"#", u"Öl #", u"Привет #", u"#.txt"};
-  int spoiling[3] = {};
+  // What may stand on each side, for each kind of neighbour: 0 is the start
+  // or the end of the text, after which nothing more is added.
+  const std::vector<std::u16string> sides[neighbour_kinds] = {
+      {std::u16string(1, 0), u" ", u"7", u"(", u"-"},
+      {u"k", u"z"},
+      {u"K", u"A"},
+      {std::u16string(1, 0), u"k", u"Z", u" ", u"\u00E9", u"\u00C9", u"\u0416", u"\u20AC",
+       u"\u0301"}};
+  const std::u16string before_texts[] = {u"", u"\u00D6l ", u"Привет "};
+  const std::u16string after_texts[] = {u"", u" 2019.jpg", u"\u00E9s"};
+  int spoiling = 0;
   for (char32_t c = 0x80; c < 0x10000; ++c) {
     if (c >= 0xD800 && c <= 0xDFFF)
       continue;
-    const std::uint8_t found = spoiling_of(c);
-    const std::u16string unit(1, char16_t(c));
-    std::vector<std::u16string> refused;
-    if ((found & spoils_anywhere) != 0) {
-      ++spoiling[0];
-      for (std::u16string text : texts_of_anywhere)
-        refused.push_back(text.replace(text.find(u'#'), 1, unit));
-    }
-    if ((found & spoils_beside_ascii_letter) != 0) {
-      ++spoiling[1];
-      refused.insert(refused.end(),
-                     {u"a" + unit, unit + u"z", u"Gy" + unit + u"r 1.jpg", u"\u00E9t" + unit});
-    }
-    if ((found & spoils_between_ascii_letters) != 0) {
-      ++spoiling[2];
-      refused.insert(refused.end(), {u"a" + unit + u"b", u"Krak" + unit + u"w 2019.jpg",
-                                     u"\u00E9a" + unit + u"b\u00E9"});
-    }
-    for (const std::u16string& text : refused) {
-      ASSERT_EQ(judge_read_as_text(text.c_str()), ReadAsText::refused)
-          << fake_utf8(text) << " U+" << std::hex << unsigned(c);
+    for (int before = 0; before < neighbour_kinds; ++before) {
+      for (int after = 0; after < neighbour_kinds; ++after) {
+        if (!spoils_between(Neighbour(before), c, Neighbour(after)))
+          continue;
+        ++spoiling;
+        // A few of the texts, a different few for each character.
+        for (std::size_t pick = c; pick < c + 2; ++pick) {
+          const std::u16string& left = sides[before][pick % sides[before].size()];
+          const std::u16string& right = sides[after][pick / 3 % sides[after].size()];
+          std::u16string text = left[0] == 0 ? u"" : before_texts[pick % 3] + left;
+          text += char16_t(c);
+          if (right[0] != 0)
+            text += right + after_texts[pick / 2 % 3];
+          ASSERT_EQ(judge_read_as_text(text.c_str()), ReadAsText::refused)
+              << fake_utf8(text) << " U+" << std::hex << unsigned(c);
+        }
+      }
     }
   }
-  // Each rule covers a good part of the plane.
-  EXPECT_GT(spoiling[0], 1000);
-  EXPECT_GT(spoiling[1], 1000);
-  EXPECT_GT(spoiling[2], 1000);
+  // The rules cover a good part of the plane.
+  EXPECT_GT(spoiling, 100000);
 }
 
 }  // namespace

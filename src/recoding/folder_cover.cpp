@@ -162,10 +162,10 @@ struct NameBytes {
   // converter puts for a byte it could not read.
   bool raw_bytes = false;
   bool substitutes = false;
-  // The ASCII units that the name holds, and for each unit beyond ASCII
-  // whether an ASCII letter stands before it (1), after it (2) or both.
+  // The ASCII units that the name holds, and what stands around each unit
+  // beyond ASCII (around_of).
   std::uint64_t ascii[2] = {};
-  std::uint8_t beside[checked_units];
+  std::uint8_t around[checked_units];
   bool shortcuts = true;
   PageBytes pages[page_count];
   // The places of the pages whose bytes are known, in the order asked.
@@ -180,9 +180,19 @@ bool is_ascii_letter(char16_t unit) {
   return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z');
 }
 
-constexpr std::uint8_t letter_before = 1;
-constexpr std::uint8_t letter_after = 2;
-constexpr std::uint8_t both_sides = letter_before | letter_after;
+Neighbour neighbour_of(const char16_t* unit) {
+  if (*unit >= 0x80)
+    return Neighbour::unknown;
+  if (*unit >= u'a' && *unit <= u'z')
+    return Neighbour::small_letter;
+  return *unit >= u'A' && *unit <= u'Z' ? Neighbour::capital_letter : Neighbour::other;
+}
+
+// The neighbours of a character as one number, for a bit each.
+int around_of(Neighbour before, Neighbour after) {
+  return int(before) * neighbour_kinds + int(after);
+}
+constexpr int anything_around = neighbour_kinds * neighbour_kinds - 1;
 // The ASCII letters, a bit each, as NameBytes::ascii holds units.
 constexpr std::uint64_t letter_bits[2] = {
     0, (std::uint64_t(0x3FFFFFF) << ('A' - 64)) | (std::uint64_t(0x3FFFFFF) << ('a' - 64))};
@@ -211,9 +221,9 @@ void collect_units(const char16_t* name, bool shortcuts, NameBytes* bytes) {
       bytes->too_long = true;
       continue;
     }
-    bytes->beside[bytes->count] =
-        std::uint8_t((unit > name && is_ascii_letter(unit[-1]) ? letter_before : 0) |
-                     (is_ascii_letter(unit[1]) ? letter_after : 0));
+    bytes->around[bytes->count] =
+        std::uint8_t(around_of(unit > name ? neighbour_of(unit - 1) : Neighbour::other,
+                               unit[1] != 0 ? neighbour_of(unit + 1) : Neighbour::other));
     bytes->units[bytes->count++] = *unit;
   }
 }
@@ -316,25 +326,22 @@ bool is_utf8_read_in(std::int32_t read_page, const NameBytes* name, PageBytes& b
 // What a read-as kind whose written page is single-byte makes of a name's
 // bytes: each byte reads alone as one character, whichever bytes the name's
 // other units stand for, so that a byte that the page leaves undefined, or
-// reads as a character that refuses a repair where it stands (spoiling_of),
-// refuses the kind's repair of every name whose bytes in the read page hold
-// it. Where the read page is single-byte too, each unit is one byte, and an
-// ASCII unit that the kind keeps as it is stands beside the repaired
-// characters as it stands in the name. Not for CP1258, whose repairs are
-// composed.
+// reads as a character that refuses a repair (spoils_between), refuses the
+// kind's repair of every name whose bytes in the read page hold it. Where
+// the read page is single-byte too, each unit is one byte, and where the
+// kind keeps the name's ASCII units as they are, they stand around the
+// repaired characters as they stand in the name. Not for CP1258, whose
+// repairs are composed.
 struct ReadAsBytes {
   bool known = false;
   bool single_byte_written = false;
   bool single_byte_pages = false;
-  // By byte: undefined or spoiling anywhere, beside an ASCII letter, between
-  // two.
-  std::uint64_t anywhere[4] = {};
-  std::uint64_t beside[4] = {};
-  std::uint64_t between[4] = {};
+  // By byte, a bit for each pair of neighbours (around_of) between which it
+  // refuses a repair; every bit for an undefined byte.
+  std::uint16_t spoils[256] = {};
   // The ASCII units that the read page shows as their own byte alone, which
-  // the written page reads as themselves; whether the letters are among them.
+  // the written page reads as themselves.
   std::uint64_t ascii_kept[2] = {};
-  bool letters_kept = false;
 };
 
 void set_bit_of(std::uint64_t* bits, int index) {
@@ -342,15 +349,11 @@ void set_bit_of(std::uint64_t* bits, int index) {
 }
 
 void find_kept_ascii(const CodePageTable& read, const CodePageTable& written, ReadAsBytes* bytes) {
-  bytes->letters_kept = true;
   for (int unit = 1; unit < 0x80; ++unit) {
-    const bool kept = only_bytes_shown_as(read, char16_t(unit)) == 0x100 + unit &&
-                      written.pair_block[unit] == 0 && !is_set(written.undefined, unit) &&
-                      written.single[unit] == unit;
-    if (kept)
+    if (only_bytes_shown_as(read, char16_t(unit)) == 0x100 + unit &&
+        written.pair_block[unit] == 0 && !is_set(written.undefined, unit) &&
+        written.single[unit] == unit)
       set_bit_of(bytes->ascii_kept, unit);
-    else if (is_ascii_letter(char16_t(unit)))
-      bytes->letters_kept = false;
   }
 }
 
@@ -366,13 +369,13 @@ const ReadAsBytes& read_as_bytes_of(int index, const RecodeKind& kind) {
     return bytes;
   const CodePageTable& written = code_page_table(kind.written);
   for (int byte = 0; byte < 256; ++byte) {
-    const std::uint8_t spoiling = spoiling_of(written.single[byte]);
-    if (is_set(written.undefined, byte) || (spoiling & spoils_anywhere) != 0)
-      set_bit_of(bytes.anywhere, byte);
-    if ((spoiling & spoils_beside_ascii_letter) != 0)
-      set_bit_of(bytes.beside, byte);
-    if ((spoiling & spoils_between_ascii_letters) != 0)
-      set_bit_of(bytes.between, byte);
+    for (int before = 0; before < neighbour_kinds; ++before) {
+      for (int after = 0; after < neighbour_kinds; ++after) {
+        if (is_set(written.undefined, byte) ||
+            spoils_between(Neighbour(before), written.single[byte], Neighbour(after)))
+          bytes.spoils[byte] |= std::uint16_t(1 << around_of(Neighbour(before), Neighbour(after)));
+      }
+    }
   }
   bytes.single_byte_pages = !is_double_byte(kind.read);
   if (bytes.single_byte_pages)
@@ -392,16 +395,10 @@ bool keeps_ascii_of(const ReadAsBytes& kind, const NameBytes& name) {
 bool refuses_repair(const ReadAsBytes& kind, const NameBytes& name, const PageBytes& bytes) {
   if (!kind.single_byte_written || name.substitutes)
     return false;
+  const bool around_known = keeps_ascii_of(kind, name) && bytes.length == name.count;
   for (int i = 0; i < bytes.length; ++i) {
-    if (is_set(kind.anywhere, bytes.bytes[i]))
-      return true;
-  }
-  if (!kind.single_byte_pages || !kind.letters_kept || bytes.length != name.count)
-    return false;
-  for (int i = 0; i < name.count; ++i) {
-    const unsigned char byte = bytes.bytes[i];
-    if ((name.beside[i] != 0 && is_set(kind.beside, byte)) ||
-        (name.beside[i] == both_sides && is_set(kind.between, byte)))
+    const int around = around_known ? name.around[i] : anything_around;
+    if ((kind.spoils[bytes.bytes[i]] >> around & 1) != 0)
       return true;
   }
   return false;

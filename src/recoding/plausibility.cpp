@@ -262,25 +262,48 @@ bool is_clean(const char16_t* text) {
   }
 }
 
-std::uint8_t spoiling_of(char32_t c) {
-  if (is_surrogate(c))
-    return 0;
+bool spoils_between(Neighbour before, char32_t c, Neighbour after) {
+  // Joiners are judged by what stands around them in ways the neighbours
+  // here do not tell.
+  if (is_surrogate(c) || c == 0x200C || c == 0x200D)
+    return false;
   Seen seen;
   seen.c = c;
   seen.traits = traits_of(c);
-  std::uint8_t spoiling = 0;
-  // is_clean refuses the first two, and oddities_of counts the third apart
-  // from the alphabets.
-  if (kind_in(seen.traits) == kind_bad || (seen.traits & (trait_rare | trait_odd)) != 0)
-    spoiling |= spoils_anywhere;
-  // mixes_scripts takes two adjacent letters of two scripts of words.
+  const std::uint16_t kind = kind_in(seen.traits);
   const std::uint16_t script = script_in(seen.traits);
-  if (is_letter(seen) && is_script_of_words(script) && script != script_latin)
-    spoiling |= spoils_beside_ascii_letter;
-  // score_glue counts a sign with a letter on either side, whatever else.
-  if (is_sign(seen))
-    spoiling |= spoils_between_ascii_letters;
-  return spoiling;
+  const bool letter_before =
+      before == Neighbour::small_letter || before == Neighbour::capital_letter;
+  const bool letter_after = after == Neighbour::small_letter || after == Neighbour::capital_letter;
+  // is_clean refuses the first two, and score_character counts the third
+  // apart from the alphabets.
+  if (kind == kind_bad || (seen.traits & (trait_rare | trait_odd)) != 0)
+    return true;
+  // ASCII letters are Latin: score_letter_pair counts a Latin letter before
+  // a character of another script of words, and mixes_scripts takes a letter
+  // of one after such a letter.
+  if (letter_before && is_script_of_words(script) && script != script_latin)
+    return true;
+  if (letter_after && is_letter(seen) && is_script_of_words(script) && script != script_latin)
+    return true;
+  // score_letter_pair: a small letter and a capital beyond ASCII ("cafÃ©"),
+  // two capitals then a small letter, one of them beyond ASCII ("SÆo").
+  if (before == Neighbour::small_letter && kind == kind_upper && c >= 0x80)
+    return true;
+  if (before == Neighbour::capital_letter && kind == kind_upper && c >= 0x80 &&
+      after == Neighbour::small_letter)
+    return true;
+  // score_glue: a sign between two letters; a sign that opens no word
+  // glued to the front of one ("¦więto"), where no letter stands before it.
+  if (is_sign(seen) && letter_before && letter_after)
+    return true;
+  if (is_sign(seen) && before == Neighbour::other && letter_after && c < 0x2300 && c != 0xB5 &&
+      (seen.traits & (trait_opens_words | trait_ends_words)) == 0)
+    return true;
+  // is_clean: a mark follows a letter of its script, or another mark.
+  if (kind == kind_mark && before == Neighbour::other)
+    return true;
+  return kind == kind_mark && letter_before && script != script_none && script != script_latin;
 }
 
 bool is_plausible_repair(const char16_t* before, const char16_t* after, bool from_raw_bytes) {

@@ -23,17 +23,21 @@ Oddities oddities_of(const char16_t* text, bool skip_escapes = false);
 
 bool is_clean(const char16_t* text);
 
-// What a character makes of any text that holds it, as is_clean,
-// mixes_scripts and oddities_of see it: a text that is not clean, that mixes
-// scripts within a word, or whose oddity is more than letters that no one
-// language of the alphabets writes together. Bits: wherever it stands (a
-// control, rare or odd character); next to an ASCII letter (a letter of
-// another script of words); between two ASCII letters (a sign glued inside a
-// word). A read-as repair may hold no such character there.
-inline constexpr std::uint8_t spoils_anywhere = 1;
-inline constexpr std::uint8_t spoils_beside_ascii_letter = 2;
-inline constexpr std::uint8_t spoils_between_ascii_letters = 4;
-std::uint8_t spoiling_of(char32_t c);
+// What stands next to a character: the start or the end of the text, or an
+// ASCII character that is no letter (other); a small or a capital ASCII
+// letter; or anything (unknown).
+enum class Neighbour : std::uint8_t { other, small_letter, capital_letter, unknown };
+inline constexpr int neighbour_kinds = 4;
+
+// Whether every text that holds the character between such neighbours is,
+// as is_clean, mixes_scripts and oddities_of see it, not clean, mixes
+// scripts within a word, or is odder than letters that no one language of
+// the alphabets writes together: a control, rare or odd character anywhere,
+// a letter of another script than Latin next to an ASCII letter, a capital
+// beyond ASCII after a small letter, a sign glued inside a word or to its
+// front, a mark that follows no letter of its script. No read-as repair may
+// hold it there.
+bool spoils_between(Neighbour before, char32_t c, Neighbour after);
 
 // Whether two adjacent letters of the text are of two scripts of words, one
 // of the oddities that oddity_of counts: a quick way to tell that a text is
