@@ -291,9 +291,8 @@ std::size_t same_bytes_as(const RecodeKind& kind, NameBytes& name) {
 // twice reads its second layer in its own page ("BoliviÄ‚Â«" is "Bolivië"
 // by utf8-as-cp1250 twice, "BoliviĂ«" by utf8-as-cp1252 once).
 bool undoes_again(const RecodeKind& kind, const std::u16string& first_layer) {
-  char16_t next[repair_capacity];
-  return is_touched(first_layer.c_str()) &&
-         recode_name(kind, first_layer.c_str(), next, repair_capacity);
+  std::u16string next;
+  return is_touched(first_layer.c_str()) && next_layer(kind, first_layer, &next);
 }
 
 void add_candidates(const char16_t* name, int index, Weighing* weighing) {
@@ -327,7 +326,7 @@ void add_candidates(const char16_t* name, int index, Weighing* weighing) {
         continue;
       candidate = weighing->candidates[std::size_t(alike->second)];
       candidate.kind = kind;
-      candidate.marks = candidate.marked ? utf8_marks_of_repair(candidate.repair) : 0;
+      candidate.marks = candidate.marked ? utf8_marks_of_layer(candidate.first_layer) : 0;
       candidate.prior = kind_prior(recode_kind);
       weighing->by_kind[std::size_t(kind)].push_back(int(weighing->candidates.size()));
       weighing->candidates.push_back(std::move(candidate));

@@ -71,6 +71,13 @@ TEST(FolderCover, NamesBrokenTwiceAreUndoneTwiceInTheirOwnPage) {
       // CP1252 read twice holds the same bytes in CP1254, which undoes both
       // layers alike.
       {1252, 2, {u"Zoë tuin", u"Citroën.pdf", u"Führung"}, "utf8-as-cp1252"},
+      // Once undone, "Ă©" reads as a Romanian word and a sign after it, as
+      // marked as the first layer: the second layer reads better.
+      {1250, 2, {u"Un café"}, "utf8-as-cp1250"},
+      // The first layer "Гў" is two Cyrillic letters, no odder than the "â"
+      // that their bytes undo into, which reads far better.
+      {1251, 2, {u"Pont â rhaff"}, "utf8-as-cp1251"},
+      {1251, 2, {u"Tad â mam", u"Nos da ŵyr"}, "utf8-as-cp1251"},
   };
   for (const BrokenFolder& folder : folders) {
     SCOPED_TRACE(fake_utf8(folder.names[0]));
