@@ -40,6 +40,11 @@ constexpr std::int32_t letter_of_no_language = 8 * cost_steps_per_bit;
 // this once more.
 constexpr std::int32_t foreign_letter_cost = 12 * cost_steps_per_bit;
 constexpr std::int32_t mixed_scripts = 6 * cost_steps_per_bit;
+// Words of two scripts of the tables: CLDR's texts of the languages of
+// other scripts hold a Latin word in about one in three hundred; those of
+// the Latin-script languages never hold a word of another script.
+constexpr std::int32_t latin_words_in_other_script = 8 * cost_steps_per_bit;
+constexpr std::int32_t other_script_words = 16 * cost_steps_per_bit;
 // A Han, kana or Hangul character that a language of them never writes.
 constexpr std::int32_t unknown_cjk = 20 * cost_steps_per_bit;
 
@@ -65,9 +70,14 @@ void add_cjk_costs(char32_t c, std::int32_t* costs) {
 // one that stands at a word's edge where such signs stand ("Brand™",
 // "«Ёлки»"), one at an edge of no preference, and one on the wrong side
 // ("ry¿"). A sign between two letters counts as an unknown letter of the
-// word.
-constexpr std::int32_t lone_sign = 6 * cost_steps_per_bit;
-constexpr std::int32_t fitting_edge_sign = 4 * cost_steps_per_bit;
+// word. CLDR's texts hold a sign beyond ASCII for every fifty words or so,
+// most of them dashes and apostrophes: one of the others ("÷", "°", "…")
+// is as rare as a word that the tables find unlikely.
+constexpr std::int32_t lone_sign = 14 * cost_steps_per_bit;
+constexpr std::int32_t fitting_edge_sign = 11 * cost_steps_per_bit;
+// A sign right after a figure is its unit ("25°C", "5€", "10‰"), which
+// names hold far more often.
+constexpr std::int32_t unit_after_figure = 6 * cost_steps_per_bit;
 constexpr std::int32_t edge_sign = 20 * cost_steps_per_bit;
 constexpr std::int32_t wrong_edge_sign = 22 * cost_steps_per_bit;
 // An apostrophe between two letters parts two words ("d’Oyo") and costs
@@ -251,6 +261,7 @@ constexpr int script_count = int(std::size(modelled_scripts));
 struct ScriptWords {
   std::int32_t costs[language_capacity] = {};
   int words = 0;
+  int letters = 0;
   int beyond_ascii = 0;
 };
 
@@ -368,6 +379,17 @@ std::int32_t sign_cost(const Character& sign, bool letter_before, bool letter_af
   return edge_sign;
 }
 
+// The tables count letters of either case as one. A capital right after a
+// small letter within a word, one of them beyond ASCII, is rare: CLDR's
+// texts hold one in some 13,000 words ("hÁise"), and misreadings make them
+// ("japonÊs" for "japonés").
+constexpr std::int32_t capital_after_small = 12 * cost_steps_per_bit;
+
+bool is_capital_after_small(const Character& last, const Character& c) {
+  return last.what == Class::letter && kind_in(last.traits) == kind_lower &&
+         kind_in(c.traits) == kind_upper && (last.c >= 0x80 || c.c >= 0x80);
+}
+
 // Names are short; a longer word is scored in pieces.
 constexpr int word_capacity = 128;
 
@@ -390,6 +412,7 @@ void end_word(Scorer* scorer) {
     for (int language = 0; language < table_languages; ++language)
       words.costs[language] += costs[language];
     ++words.words;
+    words.letters += scorer->length;
     words.beyond_ascii += scorer->beyond_ascii;
   } else if (scorer->length > 0) {
     // A word of bytes that are not UTF-8 and signs alone.
@@ -409,24 +432,50 @@ void add_letter(Scorer* scorer, std::uint16_t number, std::uint16_t script, char
   scorer->word[scorer->length++] = number;
 }
 
-// The script of the text is the one of most letters beyond ASCII (Latin
-// when there are none). Its languages read its words; the words of another
-// script cost what its best language makes of them all, the same for every
-// language of the text's script.
+// A character of Han, kana or Hangul stands for a syllable or a word, of
+// some three letters.
+int letter_weight(const ScriptWords& words, int slot) {
+  return modelled_scripts[slot] == script_han_kana ? 3 * words.letters : words.letters;
+}
+
+bool has_more_letters(const Scorer& scorer, int slot, int than) {
+  const ScriptWords& words = scorer.scripts[slot];
+  const ScriptWords& other = scorer.scripts[than];
+  const int mine = letter_weight(words, slot);
+  const int theirs = letter_weight(other, than);
+  return mine > theirs || (mine == theirs && words.beyond_ascii > other.beyond_ascii);
+}
+
+std::int32_t mixing_cost(const Scorer& scorer, int main, int foreign) {
+  std::int32_t cost = foreign > 0 && main >= 0 ? mixed_scripts : 0;
+  bool others = false;
+  bool only_latin = true;
+  for (int i = 0; i < script_count; ++i) {
+    if (i == main || scorer.scripts[i].words == 0)
+      continue;
+    others = true;
+    only_latin = only_latin && modelled_scripts[i] == script_latin;
+  }
+  if (others)
+    cost += only_latin ? latin_words_in_other_script : other_script_words;
+  return cost;
+}
+
+// The script of the text is the one of most letters (of most letters beyond
+// ASCII where two have as many). Its languages read its words; the words of
+// another script cost what its best language makes of them all, the same for
+// every language of the text's script, and the more so where Latin words are
+// not the ones that the text mixes in.
 void total_costs(const Scorer& scorer, int foreign, Reading* reading) {
   int main = -1;
   for (int i = 0; i < script_count; ++i) {
     const ScriptWords& words = scorer.scripts[i];
     if (words.words == 0)
       continue;
-    if (main < 0 || words.beyond_ascii > scorer.scripts[main].beyond_ascii)
+    if (main < 0 || has_more_letters(scorer, i, main))
       main = i;
   }
-  int scripts = 0;
-  for (const ScriptWords& words : scorer.scripts)
-    scripts += words.words > 0 ? 1 : 0;
-  const bool mixed = (foreign > 0 && main >= 0) || scripts > 1;
-  std::int32_t others = scorer.shared + (mixed ? mixed_scripts : 0);
+  std::int32_t others = scorer.shared + mixing_cost(scorer, main, foreign);
   for (int i = 0; i < script_count; ++i) {
     const ScriptWords& words = scorer.scripts[i];
     if (i == main || words.words == 0)
@@ -525,6 +574,8 @@ void read_text(const char16_t* text, Reading* reading) {
     switch (c.what) {
       case Class::letter:
         ++reading->letters;
+        if (is_capital_after_small(last, c))
+          scorer.shared += capital_after_small;
         add_letter(&scorer, number_of(tables, c.c), script_in(c.traits), c.c);
         break;
       case Class::mark:
@@ -545,6 +596,7 @@ void read_text(const char16_t* text, Reading* reading) {
           ScriptWords& words = scorer.scripts[script_slot(script_han_kana)];
           add_cjk_costs(c.c, words.costs);
           ++words.words;
+          ++words.letters;
           ++words.beyond_ascii;
           ++reading->letters;
         } else {
@@ -559,7 +611,7 @@ void read_text(const char16_t* text, Reading* reading) {
           end_word(&scorer);
           // A sign after a figure is the figure's unit: "25°C", "5€", "10%".
           const bool after_figure = last.c >= u'0' && last.c <= u'9';
-          scorer.shared += after_figure ? lone_sign
+          scorer.shared += after_figure ? unit_after_figure
                                         : sign_cost(c, is_wordy(last.what), is_wordy(next.what),
                                                     quotes.last_closing > c.at, quotes);
         }

@@ -2,8 +2,8 @@
 // that tools/langstats writes from CLDR (language_tables.inc). A text's words
 // are scored letter by letter, each letter given the two before it (a word's
 // start and end count as a letter), by the counts of the language's letters,
-// letter pairs and triples; signs glued to words and letters that the
-// language does not write cost extra. Costs are in quarters of a bit: a text
+// letter pairs and triples; signs, letters that the language does not write,
+// words of another script and a capital after a small letter cost extra. Costs are in quarters of a bit: a text
 // whose cost is 4 * n lower under a language is 2^n times as likely in it.
 #pragma once
 

@@ -96,6 +96,33 @@ TEST(LanguageModel, AMisreadNameCostsClearlyMoreThanTheRightOne) {
   }
 }
 
+TEST(LanguageModel, ASignOrAWordOfAnotherScriptCostsMoreThanTheLetterItStandsFor) {
+  // Misreadings turn a letter into a sign ("Citt…") or a letter of another
+  // script ("і" for "è"), each of which the tables would read as cheap as
+  // a word of one letter; a capital after a small letter ("cafÉ") reads
+  // like the small one.
+  const std::vector<MisreadCase> cases = {
+      {u"Città", u"Citt…"},
+      {u"Marco è qui", u"Marco і qui"},
+      {u"Un café noir", u"Un cafÉ noir"},
+  };
+  for (const MisreadCase& c : cases) {
+    EXPECT_GT(best_cost(read(c.misread)), best_cost(read(c.text)))
+        << fake_utf8(c.text) << " misread as " << fake_utf8(c.misread);
+  }
+}
+
+TEST(LanguageModel, SignsAndWordsThatNamesHoldStayCheap) {
+  // A unit after a figure, a capital within an ASCII word ("McKay"), and a
+  // Latin word in a Cyrillic name cost little.
+  EXPECT_LT(best_cost(read(u"Lauf 25°C")) - best_cost(read(u"Lauf 25C")), 7 * cost_steps_per_bit);
+  EXPECT_EQ(best_cost(read(u"McKay Hütte")), best_cost(read(u"Mckay Hütte")));
+  const Reading mixed = read(u"Отчёт за March.docx");
+  EXPECT_EQ(mixed.best, language_of("ru"));
+  EXPECT_LT(best_cost(mixed) - best_cost(read(u"Отчёт за.docx")) - best_cost(read(u"March.docx")),
+            9 * cost_steps_per_bit);
+}
+
 TEST(LanguageModel, LettersOfScriptsBeyondTheTablesAreForeign) {
   struct Case {
     std::u16string text;

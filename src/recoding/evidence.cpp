@@ -27,17 +27,6 @@ double likelihood_ratio(std::int32_t evidence) {
   return std::exp2(clamped);
 }
 
-// A utf8-as name misread more than once comes back layer by layer; the
-// candidate is the last layer.
-void follow_layers(const RecodeKind& kind, std::u16string* repair) {
-  char16_t next[repair_capacity];
-  for (int layer = 1; layer < layer_limit; ++layer) {
-    if (!recode_name(kind, repair->c_str(), next, repair_capacity))
-      return;
-    *repair = next;
-  }
-}
-
 // Each character beyond ASCII that a name undoes into came from a sequence
 // of UTF-8 bytes: one alone happens by chance now and then ("Đô" is the
 // bytes of "ѓ"), three are sure.
@@ -48,7 +37,38 @@ std::int32_t utf8_marks_of(const std::u16string& repair) {
   return std::min(sequences, 3) * utf8_marks_per_sequence;
 }
 
+// A utf8-as name misread more than once comes back layer by layer; the
+// candidate is the last layer.
+void follow_layers(const RecodeKind& kind, std::u16string* repair) {
+  std::u16string next;
+  for (int layer = 1; layer < layer_limit && next_layer(kind, *repair, &next); ++layer)
+    *repair = next;
+}
+
 }  // namespace
+
+bool next_layer(const RecodeKind& kind, const std::u16string& layer, std::u16string* next) {
+  char16_t out[repair_capacity];
+  if (recode_name(kind, layer.c_str(), out, repair_capacity)) {
+    *next = out;
+    return true;
+  }
+  // A layer of letters that reads as a language of their script is no odder
+  // than its undoing ("Гў" in a Welsh name is "â" misread once more): the
+  // undoing is taken where it reads clearly better, its bytes being UTF-8.
+  if (!undo_misreading(kind, layer.c_str(), out, repair_capacity) || !is_clean(out) ||
+      oddity_of(out) > oddity_of(layer.c_str()))
+    return false;
+  Reading before;
+  Reading after;
+  read_text(layer.c_str(), &before);
+  read_text(out, &after);
+  if (after.foreign > 0 ||
+      best_cost(before) - best_cost(after) + utf8_marks_of(out) < evidence_alone)
+    return false;
+  *next = out;
+  return true;
+}
 
 bool is_beyond_alphabets(int language) {
   const std::string_view code = language_code(language);
@@ -59,8 +79,8 @@ bool keeps_letters_of(const RecodeKind& kind, int name_letters, int repair_lette
   return kind.form != recode_read_as || kind.written == 1258 || repair_letters >= name_letters;
 }
 
-std::int32_t utf8_marks_of_repair(const std::u16string& repair) {
-  return utf8_marks_of(repair);
+std::int32_t utf8_marks_of_layer(const std::u16string& first_layer) {
+  return utf8_marks_of(first_layer);
 }
 
 ReadAsText judge_read_as_text(const char16_t* repair) {
@@ -98,7 +118,8 @@ bool undo_for_candidate(const RecodeKind& kind, const char16_t* name, int name_o
         candidate->repair = out;
         follow_layers(kind, &candidate->repair);
         candidate->marked = true;
-        candidate->marks = utf8_marks_of(candidate->repair);
+        // Every sequence that the first undoing reads shows the misreading.
+        candidate->marks = utf8_marks_of(candidate->first_layer);
         return true;
       }
       // A name with no oddity whose whole undoing has none either: only the

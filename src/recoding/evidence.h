@@ -165,8 +165,14 @@ bool make_candidate(const RecodeKind& kind, const char16_t* name, const Reading&
 // The letters of the longest word of the repair that differs from the name.
 int changed_word_letters(const char16_t* name, const char16_t* repair);
 
-// What the marks of a name are worth that undoes into UTF-8 as the repair.
-std::int32_t utf8_marks_of_repair(const std::u16string& repair);
+// What the marks of a name are worth whose first undoing into UTF-8 gives
+// the layer (the repair, or its first layer where it was misread more than
+// once).
+std::int32_t utf8_marks_of_layer(const std::u16string& first_layer);
+
+// The next layer of a utf8-as repair, where the name was misread once more:
+// the layer undoes plausibly, or into a text that reads clearly better.
+bool next_layer(const RecodeKind& kind, const std::u16string& layer, std::u16string* next);
 
 // Whether the candidate passes on its own, with no folder to weigh it.
 bool passes_alone(const RepairCandidate& candidate);

@@ -87,7 +87,8 @@ TEST(Evidence, AUtf8NameComesBackLayerByLayerWithMarksOfUpToThreeSequences) {
   };
   const Case cases[] = {
       {u"ZoÃ« tuin", u"Zoë tuin", u"Zoë tuin", utf8_marks_per_sequence},
-      {u"ZoÃƒÆ’Ã‚Â« tuin", u"ZoÃƒÂ« tuin", u"Zoë tuin", utf8_marks_per_sequence},
+      // The marks are those of the first undoing, which the name shows.
+      {u"ZoÃƒÆ’Ã‚Â« tuin", u"ZoÃƒÂ« tuin", u"Zoë tuin", 3 * utf8_marks_per_sequence},
       {u"FÃ¼hrung Ã¼ber", u"Führung über", u"Führung über", 2 * utf8_marks_per_sequence},
       {u"Ã„Ã–ÃœÃ¤Ã¶Ã¼", u"ÄÖÜäöü", u"ÄÖÜäöü", 3 * utf8_marks_per_sequence},
   };
@@ -100,6 +101,32 @@ TEST(Evidence, AUtf8NameComesBackLayerByLayerWithMarksOfUpToThreeSequences) {
     EXPECT_EQ(fake_utf8(candidate.repair), fake_utf8(c.repair));
     EXPECT_TRUE(candidate.marked) << fake_utf8(c.name);
     EXPECT_EQ(candidate.marks, c.marks) << fake_utf8(c.name);
+  }
+}
+
+TEST(Evidence, ALayerOfLettersIsUndoneOnceMoreWhereThatReadsClearlyBetter) {
+  // "Гў" reads as Cyrillic as well as "â" does as Latin, by oddities; its
+  // bytes are UTF-8 and the undoing reads far better. A correct Cyrillic
+  // name whose bytes are UTF-8 ("Рі" is "г") stays a layer where the undoing
+  // reads no better, and one whose bytes make no UTF-8 has none.
+  struct Case {
+    std::u16string layer;
+    bool undoes;
+    std::u16string next;
+  };
+  const Case cases[] = {
+      {u"Pont Гў rhaff", true, u"Pont â rhaff"},
+      {u"Рі та Ді", false, u""},
+      {u"Ріг", false, u""},
+      {u"Привет", false, u""},
+  };
+  for (const Case& c : cases) {
+    std::u16string next;
+    EXPECT_EQ(next_layer(kind_of("utf8-as-cp1251"), c.layer, &next), c.undoes)
+        << fake_utf8(c.layer);
+    if (c.undoes) {
+      EXPECT_EQ(fake_utf8(next), fake_utf8(c.next));
+    }
   }
 }
 

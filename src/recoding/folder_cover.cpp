@@ -572,9 +572,8 @@ std::size_t same_bytes_as(const RecodeKind& kind, NameBytes& name) {
 // twice reads its second layer in its own page ("BoliviÄ‚Â«" is "Bolivië"
 // by utf8-as-cp1250 twice, "BoliviĂ«" by utf8-as-cp1252 once).
 bool undoes_again(const RecodeKind& kind, const std::u16string& first_layer) {
-  char16_t next[repair_capacity];
-  return is_touched(first_layer.c_str()) &&
-         recode_name(kind, first_layer.c_str(), next, repair_capacity);
+  std::u16string next;
+  return is_touched(first_layer.c_str()) && next_layer(kind, first_layer, &next);
 }
 
 // A utf8-as candidate is marked where recode_name undid the name: what
@@ -650,7 +649,7 @@ void add_candidates(const char16_t* name, int index, Weighing* weighing) {
         continue;
       candidate = weighing->candidates[std::size_t(alike->second)];
       candidate.kind = kind;
-      candidate.marks = candidate.marked ? utf8_marks_of_repair(candidate.repair) : 0;
+      candidate.marks = candidate.marked ? utf8_marks_of_layer(candidate.first_layer) : 0;
       candidate.prior = kind_prior(recode_kind);
       weighing->by_kind[std::size_t(kind)].push_back(int(weighing->candidates.size()));
       weighing->candidates.push_back(std::move(candidate));
@@ -773,6 +772,19 @@ std::int32_t folder_kind_bonus(const KindWeight& weight) {
   return std::min(most_of_folder, others * per_name_of_folder);
 }
 
+// A kind that repairs as many of the folder's names (two or more), and as
+// large a share of it, as the chosen kind has the folder on its side as
+// much: two pages that
+// write most letters alike (CP1250 and ISO-8859-2, or ISO-8859-16 for
+// Romanian) repair most names alike, and only the repairs of the names they
+// tell apart decide between them.
+constexpr double same_share = 0.02;
+
+bool repairs_as_much(const KindWeight& weight, const KindWeight& chosen) {
+  return chosen.taken.size() > 1 && weight.taken.size() >= chosen.taken.size() &&
+         weight.share >= chosen.share - same_share;
+}
+
 enum class Claim { take, wait, ambiguous };
 
 // Whether the chosen kind takes the name of its candidate. The chosen kind
@@ -784,8 +796,9 @@ enum class Claim { take, wait, ambiguous };
 Claim claim(const Weighing& weighing, const std::vector<KindWeight>& weights,
             const RepairCandidate& chosen, std::vector<int>* rivals) {
   // Each repair reads in its kind's folder language; the chosen kind has the
-  // odds of the share of the folder that it repairs, another at most those
-  // of the share of names that it reads best.
+  // odds of the share of the folder that it repairs, another the same where
+  // it repairs as much of the folder, and else at most the odds of the share
+  // of names that it reads best.
   const KindWeight& chosen_weight = weights[std::size_t(chosen.kind)];
   const std::int32_t own = folder_evidence_of(chosen, chosen_weight) + chosen.prior +
                            share_odds(chosen_weight.share) + folder_kind_bonus(chosen_weight);
@@ -799,8 +812,10 @@ Claim claim(const Weighing& weighing, const std::vector<KindWeight>& weights,
         !(passes_alone_among_kinds(other) ||
           passes_in_folder(other, weight.language, weight.share, weight.support)))
       continue;
-    const std::int32_t theirs =
-        folder_evidence_of(other, weight) + other.prior + std::min(0, weight.odds_of_names_won);
+    const std::int32_t theirs = folder_evidence_of(other, weight) + other.prior +
+                                (repairs_as_much(weight, chosen_weight)
+                                     ? share_odds(weight.share) + folder_kind_bonus(weight)
+                                     : std::min(0, weight.odds_of_names_won));
     if (theirs > own + equally_well)
       wait = true;
     else if (theirs >= own - equally_well && chosen.judged)

@@ -71,6 +71,13 @@ TEST(FolderCover, NamesBrokenTwiceAreUndoneTwiceInTheirOwnPage) {
       // CP1252 read twice holds the same bytes in CP1254, which undoes both
       // layers alike.
       {1252, 2, {u"Zoë tuin", u"Citroën.pdf", u"Führung"}, "utf8-as-cp1252"},
+      // Once undone, "Ă©" reads as a Romanian word and a sign after it, as
+      // marked as the first layer: the second layer reads better.
+      {1250, 2, {u"Un café"}, "utf8-as-cp1250"},
+      // The first layer "Гў" is two Cyrillic letters, no odder than the "â"
+      // that their bytes undo into, which reads far better.
+      {1251, 2, {u"Pont â rhaff"}, "utf8-as-cp1251"},
+      {1251, 2, {u"Tad â mam", u"Nos da ŵyr"}, "utf8-as-cp1251"},
   };
   for (const BrokenFolder& folder : folders) {
     SCOPED_TRACE(fake_utf8(folder.names[0]));
@@ -196,6 +203,38 @@ TEST(FolderCover, ANameThatTwoKindsRepairEquallyWellIsAmbiguousAndStays) {
   EXPECT_EQ(repairs_of(cover).size(), 1u);
 }
 
+TEST(FolderCover, TwoKindsThatRepairTheFolderAlikeLeaveWhatTheyTellApartToTheRepairs) {
+  // ISO-8859-16 and CP1250 write Romanian alike but for "ș" and "ț", which
+  // CP1250 holds with a cedilla and the tables read alike: the folder
+  // supports both kinds as much, so a name that they repair differently is
+  // ambiguous, however many names the chosen kind takes.
+  // Only ISO-8859-16 writes "â" and "ș" together in a word.
+  struct Name {
+    std::u16string meant;
+    bool ambiguous;
+  };
+  const Name names[] = {
+      {u"Fișier de test", true}, {u"Bună dimineața", true}, {u"Pâine și brânză", true},
+      {u"Carte nouă", false},    {u"Casă mică", false},     {u"Sfârșit de lună", false},
+      {u"Piața de flori", true},
+  };
+  std::vector<std::u16string> broken;
+  for (const Name& name : names)
+    broken.push_back(written_and_read(name.meant, 28606, 1252));
+  const FolderCover cover = cover_of(broken);
+  const Repairs repairs = repairs_of(cover);
+  for (std::size_t i = 0; i < broken.size(); ++i) {
+    const auto found = repairs.find(broken[i]);
+    if (names[i].ambiguous) {
+      EXPECT_TRUE(found == repairs.end()) << fake_utf8(names[i].meant) << " is repaired";
+    } else {
+      ASSERT_TRUE(found != repairs.end()) << fake_utf8(names[i].meant) << " is not repaired";
+      EXPECT_EQ(fake_utf8(found->second.first), fake_utf8(names[i].meant));
+    }
+  }
+  EXPECT_EQ(cover.ambiguous.size(), 4u);
+}
+
 TEST(FolderCover, FindCoverRepairFindsExactlyTheRepairedNames) {
   const std::u16string broken = utf8_read_in(u"café 2", 1252);
   const std::u16string other = utf8_read_in(u"Mañana.txt", 1252);
@@ -239,7 +278,7 @@ TEST(FolderCover, NoReadAsKindTakesANameThatUtf8OrRawBytesExplain) {
   // never read in a page: only a raw kind may take it, not a read-as kind
   // that takes the byte for a display of one that a page leaves undefined
   // (0x8A: "è" in CP437, undefined in CP1253, "Λ" in CP737).
-  const std::u16string raw = u"\xDC8A il nome";
+  const std::u16string raw = u"Perch\xDC8A no";
   const Repairs repairs = repairs_of(cover_of({raw}));
   const auto found = repairs.find(raw);
   ASSERT_TRUE(found != repairs.end());

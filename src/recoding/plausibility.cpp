@@ -100,6 +100,12 @@ void score_letter_pair(Scan* scan, const Seen& c) {
     scan->score += 1;
 }
 
+// Japanese and Chinese write no spaces: their comma and full stop stand
+// between two characters ("写真、旅行").
+bool is_ideographic_comma_or_stop(const Seen& seen) {
+  return seen.c == 0x3001 || seen.c == 0x3002;
+}
+
 // A sign glued between two letters, as in "MÃ¼nchen"; an apostrophe after a
 // capital beyond ASCII, as in "Ã’s"; a letter beyond ASCII followed by a
 // sign that does not end words, as in "â‚¬".
@@ -133,7 +139,7 @@ void score_glue(Scan* scan, const Seen& c) {
     scan->score += 1;
   if (!is_letter(c) || !is_letter(scan->before_last))
     return;
-  if (is_sign(scan->last))
+  if (is_sign(scan->last) && !is_ideographic_comma_or_stop(scan->last))
     scan->score += 1;
   if ((scan->last.traits & trait_apostrophe) != 0 && is_upper(scan->before_last) &&
       scan->before_last.c >= 0x80)

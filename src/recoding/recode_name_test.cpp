@@ -47,6 +47,8 @@ TEST(RecodeName, RepairsWholeNamesAndLeavesCorrectOnesAlone) {
       {"cp866-read-as-cp437", u"Åα¿óÑΓ", u"Привет"},
       {"koi8-r-read-as-cp1251", u"нПУЛЧБ", u"Москва"},
       {"cp932-read-as-cp1252", u"“ú–{Œê", u"日本語"},
+      // The ideographic comma and full stop end words as "…" does.
+      {"cp932-read-as-cp1252", u"“Œ‹ž‚ÌŽÊ\u0090^\u0081A—·\u008ds\u0081B", u"東京の写真、旅行。"},
       // Correct names that a unit-by-unit repair would spoil.
       {"utf8-as-cp1252", u"NESTLÉ®", u"NESTLÉ®"},
       {"utf8-as-cp1252", u"MARQUÉ…", u"MARQUÉ…"},
@@ -271,6 +273,7 @@ TEST(Plausibility, OddityCountsWhatMisreadingsLeave) {
                                   u"Thumbs 👍🏽",
                                   u"Hà Nội",
                                   u"日本語.txt",
+                                  u"東京の写真、旅行。",
                                   u"iPhone 12"};
   for (const std::u16string& name : odd)
     EXPECT_GT(oddity_of(name.c_str()), 0) << fake_utf8(name);

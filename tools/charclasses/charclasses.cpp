@@ -357,10 +357,11 @@ bool is_apostrophe(UChar32 c) {
 }
 
 // Signs that follow a word in real names: marks of trade, degrees, ordinal
-// and superscript figures, closing quotes, the ellipsis.
+// and superscript figures, closing quotes, the ellipsis, and the ideographic
+// comma and full stop, which end the clauses of Japanese and Chinese text.
 bool ends_words(UChar32 c) {
-  static const UChar32 signs[] = {0xAE,   0x2122, 0xA9, 0xB0,   0x2120,
-                                  0x2019, 0x201D, 0xBB, 0x203A, 0x2026};
+  static const UChar32 signs[] = {0xAE,   0x2122, 0xA9,   0xB0,   0x2120, 0x2019,
+                                  0x201D, 0xBB,   0x203A, 0x2026, 0x3001, 0x3002};
   for (UChar32 sign : signs) {
     if (c == sign)
       return true;
