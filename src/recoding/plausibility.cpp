@@ -299,9 +299,10 @@ bool spoils_between(Neighbour before, char32_t c, Neighbour after) {
   if (before == Neighbour::capital_letter && kind == kind_upper && c >= 0x80 &&
       after == Neighbour::small_letter)
     return true;
-  // score_glue: a sign between two letters; a sign that opens no word
-  // glued to the front of one ("¦więto"), where no letter stands before it.
-  if (is_sign(seen) && letter_before && letter_after)
+  // score_glue: a sign between two letters, other than the ideographic
+  // comma and full stop; a sign that opens no word glued to the front of one
+  // ("¦więto"), where no letter stands before it.
+  if (is_sign(seen) && letter_before && letter_after && !is_ideographic_comma_or_stop(seen))
     return true;
   if (is_sign(seen) && before == Neighbour::other && letter_after && c < 0x2300 && c != 0xB5 &&
       (seen.traits & (trait_opens_words | trait_ends_words)) == 0)
