@@ -61,22 +61,33 @@ const BuiltInPage* built_in_page(std::int32_t code_page) {
   return nullptr;
 }
 
-int decode_bytes(std::int32_t code_page, const char* bytes, int length, char16_t* units,
-                 int capacity) {
+const BuiltInPage* built_in_for(std::int32_t code_page) {
   static const BuiltInPage* built_in[page_count];
   static bool looked[page_count];
   const int index = page_index(code_page);
-  if (index >= 0 && !looked[index]) {
+  if (index < 0)
+    return nullptr;
+  if (!looked[index]) {
     built_in[index] = built_in_page(code_page);
     looked[index] = true;
   }
-  if (index < 0 || built_in[index] == nullptr)
+  return built_in[index];
+}
+
+int decode_bytes(std::int32_t code_page, const char* bytes, int length, char16_t* units,
+                 int capacity) {
+  const BuiltInPage* built_in = built_in_for(code_page);
+  if (built_in == nullptr)
     return decode_in_code_page(code_page, bytes, length, units, capacity);
   if (length != 1 || capacity < 1)
     return -1;
   const auto byte = static_cast<unsigned char>(bytes[0]);
-  units[0] = byte < 0x80 ? char16_t(byte) : built_in[index]->units[byte - 0x80];
+  units[0] = byte < 0x80 ? char16_t(byte) : built_in->units[byte - 0x80];
   return units[0] != 0 || byte == 0 ? 1 : -1;
+}
+
+bool is_private_use(char16_t unit) {
+  return unit >= 0xE000 && unit <= 0xF8FF;
 }
 
 // Converters disagree on whether a byte that a page leaves undefined reads as
@@ -87,9 +98,55 @@ bool decode_one(std::int32_t code_page, const char* bytes, int length, char16_t*
   if (decode_bytes(code_page, bytes, length, units, 4) != 1)
     return false;
   *unit = units[0];
-  if (*unit >= 0xE000 && *unit <= 0xF8FF)
+  if (is_private_use(*unit))
     return false;
   return *unit != 0 || (length == 1 && bytes[0] == 0);
+}
+
+// Whether the table is built one conversion per byte or pair, the way the
+// batched reading is held to by the tests.
+bool one_by_one = false;
+
+constexpr int most_items = 256;
+
+// Reads count items of width bytes each as decode_one reads each alone, in
+// few conversions: the items go into one text, each followed by a NUL, which
+// ends whatever composing a converter does with the next byte. Where the
+// text reads as one unit that is no NUL and then a NUL for each item, those
+// are the items' units; otherwise each half is read again, down to single
+// items read alone.
+void decode_items(std::int32_t code_page, const unsigned char* items, int width, int count,
+                  char16_t* units, bool* read) {
+  if (count == 1 || one_by_one || built_in_for(code_page) != nullptr) {
+    for (int i = 0; i < count; ++i) {
+      units[i] = 0;
+      read[i] =
+          decode_one(code_page, reinterpret_cast<const char*>(items + i * width), width, &units[i]);
+    }
+    return;
+  }
+  char text[most_items * 3];
+  int length = 0;
+  for (int i = 0; i < count; ++i) {
+    for (int b = 0; b < width; ++b)
+      text[length++] = char(items[i * width + b]);
+    text[length++] = 0;
+  }
+  char16_t out[most_items * 4];
+  const int written = decode_in_code_page(code_page, text, length, out, count * 4);
+  bool apart = written == 2 * count;
+  for (int i = 0; apart && i < count; ++i)
+    apart = out[2 * i] != 0 && out[2 * i + 1] == 0;
+  if (apart) {
+    for (int i = 0; i < count; ++i) {
+      units[i] = out[2 * i];
+      read[i] = !is_private_use(units[i]);
+    }
+    return;
+  }
+  const int half = count / 2;
+  decode_items(code_page, items, width, half, units, read);
+  decode_items(code_page, items + half * width, width, count - half, units + half, read + half);
 }
 
 std::uint16_t* encode_slot(CodePageTable* table, char16_t unit) {
@@ -125,13 +182,21 @@ void add_encoding(CodePageTable* table, char16_t unit, std::uint16_t bytes) {
 
 // Tries every trail of a lead byte; true when any pair is defined.
 bool add_pairs(CodePageTable* table, unsigned char lead) {
+  constexpr int first_trail = 0x40;
+  constexpr int trails = 0xFE - first_trail + 1;
+  unsigned char pairs[trails * 2];
+  for (int i = 0; i < trails; ++i) {
+    pairs[2 * i] = lead;
+    pairs[2 * i + 1] = std::uint8_t(first_trail + i);
+  }
+  char16_t read_units[trails];
+  bool read[trails];
+  decode_items(table->code_page, pairs, 2, trails, read_units, read);
   std::array<char16_t, 256> units{};
   bool any = false;
-  for (int trail = 0x40; trail <= 0xFE; ++trail) {
-    const char pair[2] = {char(lead), char(trail)};
-    char16_t unit = 0;
-    if (decode_one(table->code_page, pair, 2, &unit)) {
-      units[trail] = unit;
+  for (int i = 0; i < trails; ++i) {
+    if (read[i]) {
+      units[first_trail + i] = read_units[i];
       any = true;
     }
   }
@@ -207,11 +272,23 @@ void build_table(CodePageTable* table) {
   std::memset(table->pair_block, 0, sizeof table->pair_block);
   std::memset(table->encode_block, 0, sizeof table->encode_block);
   std::memset(table->undefined, 0, sizeof table->undefined);
+  // Byte 0 reads as unit 0 and the high bytes of a double-byte page mostly
+  // lead a pair, so both are read alone.
+  const bool double_byte = is_double_byte(table->code_page);
+  unsigned char bytes[256];
+  for (int byte = 0; byte < 256; ++byte)
+    bytes[byte] = std::uint8_t(byte);
+  char16_t units[256];
+  bool read[256];
+  const int batched_end = double_byte ? 0x80 : 256;
+  decode_items(table->code_page, bytes, 1, 1, units, read);
+  decode_items(table->code_page, bytes + 1, 1, batched_end - 1, units + 1, read + 1);
+  for (int byte = batched_end; byte < 256; ++byte)
+    decode_items(table->code_page, bytes + byte, 1, 1, units + byte, read + byte);
   for (int byte = 0; byte < 256; ++byte) {
-    const char single = char(byte);
-    char16_t unit = 0;
+    const char16_t unit = units[byte];
     table->single[byte] = 0;
-    if (decode_one(table->code_page, &single, 1, &unit)) {
+    if (read[byte]) {
       table->single[byte] = unit;
       add_encoding(table, unit, std::uint16_t(0x100 + byte));
     } else if (!is_double_byte(table->code_page) || byte < 0x80 ||
@@ -269,6 +346,15 @@ int read_code_page(const char* text, std::int32_t* code_page) {
 
 bool is_double_byte(std::int32_t code_page) {
   return code_page == 932 || code_page == 936 || code_page == 949 || code_page == 950;
+}
+
+CodePageTable code_page_table_read_one_by_one(std::int32_t code_page) {
+  CodePageTable table;
+  table.code_page = code_page;
+  one_by_one = true;
+  build_table(&table);
+  one_by_one = false;
+  return table;
 }
 
 const CodePageTable& code_page_table(std::int32_t code_page) {

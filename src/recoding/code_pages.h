@@ -84,6 +84,10 @@ struct CodePageTable {
 // use.
 const CodePageTable& code_page_table(std::int32_t code_page);
 
+// The same table built the slow way, one conversion for each byte and pair,
+// which the tests hold the batched building to.
+CodePageTable code_page_table_read_one_by_one(std::int32_t code_page);
+
 // Encodes length units into bytes; -1 when a unit has no bytes in the page
 // or the bytes do not fit.
 int encode_with_table(const CodePageTable& table, const char16_t* text, int length,

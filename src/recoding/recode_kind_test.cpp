@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -96,6 +98,36 @@ TEST(RecodeKinds, AnUnknownKindGetsTheNearestAndItsForm) {
       ASSERT_NE(suggestion.form, nullptr) << test.text;
       EXPECT_STREQ(suggestion.form->pattern, test.form) << test.text;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The tables are read in batches of bytes and pairs; each must be the table
+// that reading each byte and pair alone builds.
+TEST(CodePageTables, BatchedReadingBuildsTheTableOfOneConversionPerByteAndPair) {
+  fake_reset();
+  for (std::int32_t code_page : recoding_code_pages) {
+    const CodePageTable& batched = code_page_table(code_page);
+    const CodePageTable alone = code_page_table_read_one_by_one(code_page);
+    SCOPED_TRACE(code_page);
+    EXPECT_TRUE(
+        std::equal(std::begin(batched.single), std::end(batched.single), std::begin(alone.single)));
+    EXPECT_TRUE(std::equal(std::begin(batched.undefined), std::end(batched.undefined),
+                           std::begin(alone.undefined)));
+    EXPECT_TRUE(
+        std::equal(std::begin(batched.holes), std::end(batched.holes), std::begin(alone.holes)));
+    EXPECT_EQ(batched.displays, alone.displays);
+    EXPECT_EQ(batched.display_count, alone.display_count);
+    EXPECT_EQ(batched.displayed, alone.displayed);
+    EXPECT_TRUE(std::equal(std::begin(batched.pair_block), std::end(batched.pair_block),
+                           std::begin(alone.pair_block)));
+    EXPECT_EQ(batched.pair_blocks, alone.pair_blocks);
+    EXPECT_TRUE(std::equal(std::begin(batched.encode_block), std::end(batched.encode_block),
+                           std::begin(alone.encode_block)));
+    EXPECT_EQ(batched.encode_blocks, alone.encode_blocks);
   }
 }
 
