@@ -109,11 +109,14 @@ bool open_journal(const char* path, bool plan, const char16_t* top) {
 }
 
 bool journal_before_rename(const char16_t* old_path, const char16_t* new_path,
-                           const char* recode_kind) {
+                           const char* recode_kind, const DirectoryHandle* directory,
+                           const char16_t* name) {
   if (journal.file == nullptr)
     return true;
   EntryIdentity identity;
-  const bool identified = lasting_entry_identity(old_path, &identity);
+  const bool identified = name == nullptr
+                              ? lasting_entry_identity(old_path, &identity)
+                              : lasting_entry_identity_in(directory, name, old_path, &identity);
   char line[journal_line_capacity];
   if (!journal.slashes_differ)
     return write_line(line, format_rename_line(old_path, new_path, identified ? &identity : nullptr,

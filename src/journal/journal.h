@@ -14,9 +14,13 @@ bool open_journal(const char* path, bool plan, const char16_t* top);
 // the entry at old_path and the recoding kind that made the new name
 // (nullptr in a run by a map); true at once when no journal is open. False,
 // with a message on standard error, when the line could not be written: then
-// the rename must not be made.
+// the rename must not be made. With directory, the open directory that holds
+// the entry under name, the identity is looked up there.
+struct DirectoryHandle;
 bool journal_before_rename(const char16_t* old_path, const char16_t* new_path,
-                           const char* recode_kind = nullptr);
+                           const char* recode_kind = nullptr,
+                           const DirectoryHandle* directory = nullptr,
+                           const char16_t* name = nullptr);
 
 // Records that the rename whose line was written last was not made.
 void journal_rename_failed(const char16_t* old_path, const char16_t* new_path, int error);

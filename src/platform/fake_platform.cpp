@@ -558,6 +558,19 @@ bool lasting_entry_identity(const char16_t* path, EntryIdentity* identity) {
   return true;
 }
 
+// Looked up where the handle's directory is now, as a descriptor finds it.
+bool lasting_entry_identity_in(const DirectoryHandle* directory, const char16_t* name,
+                               const char16_t* path, EntryIdentity* identity) {
+  if (directory == nullptr)
+    return lasting_entry_identity(path, identity);
+  Locked locked(fake_mutex);
+  const FakeEntry* entry = find_entry(directory->path, name);
+  if (entry == nullptr || entry->identity == 0)
+    return false;
+  *identity = {1, entry->identity, 0};
+  return true;
+}
+
 bool real_directory_path(const char16_t* path, char16_t* out, int capacity) {
   std::u16string real = path;
   if (real.empty() || real[0] != u'/')

@@ -270,6 +270,13 @@ inline bool same_entry_identity(const EntryIdentity& a, const EntryIdentity& b) 
 // False too when there is no entry.
 bool lasting_entry_identity(const char16_t* path, EntryIdentity* identity);
 
+// The same identity of the entry name of the open directory, whose path is
+// path: looked up in the directory itself where the platform can, so that a
+// file system where each call is a round trip is not asked for every
+// component of the path again.
+bool lasting_entry_identity_in(const DirectoryHandle* directory, const char16_t* name,
+                               const char16_t* path, EntryIdentity* identity);
+
 // The absolute path of a directory with every link in it resolved, in at
 // most capacity units with the terminator; false when it cannot be had.
 bool real_directory_path(const char16_t* path, char16_t* out, int capacity);

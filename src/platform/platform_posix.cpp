@@ -709,6 +709,14 @@ DirectorySearch* open_handle_search(DirectoryHandle* directory, DirectoryEntry* 
   return start_search(directory->descriptor, true, "", 0, entry);
 }
 
+bool lasting_entry_identity_in(const DirectoryHandle* directory, const char16_t* name,
+                               const char16_t* path, EntryIdentity* identity) {
+  char bytes[path_bytes_capacity];
+  if (directory == nullptr || !path_to_bytes(name, bytes) || !is_plain_name(bytes))
+    return lasting_entry_identity(path, identity);
+  return lasting_identity_at(directory->descriptor, bytes, identity);
+}
+
 bool directory_identity(const DirectoryHandle* directory, DirectoryIdentity* identity) {
   *identity = directory->identity;
   return directory->identity_known;

@@ -14,6 +14,11 @@ using RenameWindowHook = void (*)(const char* old_path, const char* new_path);
 
 void set_rename_window_hook(RenameWindowHook hook);
 
+// lasting_entry_identity of the entry name of the open directory, for the
+// two files of the Linux layer that need it.
+struct EntryIdentity;
+bool lasting_identity_at(int directory, const char* name, EntryIdentity* identity);
+
 // How many directories open_directory_search was asked to open so far.
 long directory_search_opens();
 

@@ -473,6 +473,32 @@ TEST_F(HandlePlatform, ASubdirectoryOpensThroughItsParentWhereverThatWent) {
   close_directory(parent);
 }
 
+TEST_F(HandlePlatform, AnEntrysIdentityInAHandleIsTheOneItsPathGives) {
+  ASSERT_EQ(mkdir((root + "/p").c_str(), 0700), 0);
+  make_file("p/f\xC3\xA9", "x");
+  ASSERT_EQ(mkdir((root + "/p/d").c_str(), 0700), 0);
+  DirectoryHandle* directory = open(root + "/p");
+  ASSERT_NE(directory, nullptr);
+  for (const std::string name : {"f\xC3\xA9", "d"}) {
+    const std::u16string path = units(root + "/p/" + name);
+    EntryIdentity by_path{}, in_handle{};
+    ASSERT_TRUE(lasting_entry_identity(path.c_str(), &by_path)) << name;
+    ASSERT_TRUE(lasting_entry_identity_in(directory, units(name).c_str(), path.c_str(), &in_handle))
+        << name;
+    EXPECT_EQ(in_handle.device, by_path.device) << name;
+    EXPECT_EQ(in_handle.node, by_path.node) << name;
+    EXPECT_EQ(in_handle.birth, by_path.birth) << name;
+  }
+  // The handle, not the path, tells where the entry is looked up.
+  ASSERT_EQ(::rename((root + "/p").c_str(), (root + "/q").c_str()), 0);
+  const std::u16string old_path = units(root + "/p/d");
+  EntryIdentity identity{};
+  EXPECT_FALSE(lasting_entry_identity(old_path.c_str(), &identity));
+  EXPECT_TRUE(lasting_entry_identity_in(directory, u"d", old_path.c_str(), &identity));
+  EXPECT_FALSE(lasting_entry_identity_in(directory, u"missing", old_path.c_str(), &identity));
+  close_directory(directory);
+}
+
 TEST_F(HandlePlatform, ARenameByPathInAMovedDirectoryIsRefusedAsMoved) {
   ASSERT_EQ(mkdir((root + "/d").c_str(), 0700), 0);
   make_file("d/a", "x");

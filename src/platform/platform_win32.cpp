@@ -709,6 +709,12 @@ bool lasting_entry_identity(const char16_t* path, EntryIdentity* identity) {
   return identity_of(wide(path), identity);
 }
 
+// A handle of this layer is its path: the entry is found by its own.
+bool lasting_entry_identity_in(const DirectoryHandle*, const char16_t*, const char16_t* path,
+                               EntryIdentity* identity) {
+  return lasting_entry_identity(path, identity);
+}
+
 bool real_directory_path(const char16_t* path, char16_t* out, int capacity) {
   HANDLE handle = open_entry(wide(path), 0);
   if (handle == INVALID_HANDLE_VALUE)

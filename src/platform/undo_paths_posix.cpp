@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/platform_posix.h"
 #include "platform/utf8_names.h"
 
 struct HeldDirectory {
@@ -117,6 +118,11 @@ bool lasting_entry_identity(const char16_t* path, EntryIdentity* identity) {
   char parent[path_bytes_capacity];
   parent_of(bytes, parent);
   return lasting_identities(dev_t(identity->device), parent, -1);
+}
+
+bool lasting_identity_at(int directory, const char* name, EntryIdentity* identity) {
+  return identity_at(directory, name, identity) &&
+         lasting_identities(dev_t(identity->device), nullptr, directory);
 }
 
 bool real_directory_path(const char16_t* path, char16_t* out, int capacity) {

@@ -336,7 +336,8 @@ CandidateOutcome rename_step(Walk& walk, Level& level, const char16_t* name, std
   // gets another.
   if (PendingRead** pending = ahead_of(level, level.index))
     *pending = settle_before_rename(walk.pool, *pending);
-  if (!journal_before_rename(walk.old_path, walk.new_path, kind_of_new_name(walk)))
+  if (!journal_before_rename(walk.old_path, walk.new_path, kind_of_new_name(walk), level.handle,
+                             name))
     return CandidateOutcome::stop;
   const int error = rename_in_level(walk, level);
   if (error == rename_gate_closed) {
@@ -618,7 +619,7 @@ bool roll_back_layers(Walk& walk, Level& level, const char16_t* name, int rename
   // Both paths were built before, so they fit.
   join_path(walk.directory, name, walk.old_path);
   join_path(walk.directory, first_name, walk.new_path);
-  if (!journal_before_rename(walk.old_path, walk.new_path))
+  if (!journal_before_rename(walk.old_path, walk.new_path, nullptr, level.handle, name))
     return false;
   int error = rename_in_level(walk, level);
   if (error == rename_gate_closed)
