@@ -75,6 +75,11 @@ bool is_beyond_alphabets(int language) {
   return code == "vi" || code == "cy" || code == "af" || code == "fo";
 }
 
+bool says_enough(int changed_letters, int letters) {
+  return changed_letters >= least_letters ||
+         (changed_letters > 0 && letters >= least_letters_around);
+}
+
 bool keeps_letters_of(const RecodeKind& kind, int name_letters, int repair_letters) {
   return kind.form != recode_read_as || kind.written == 1258 || repair_letters >= name_letters;
 }
@@ -315,7 +320,8 @@ bool passes_alone(const RepairCandidate& candidate) {
       if (candidate.marked)
         return !candidate.judged || gain >= -worse_than_name;
   }
-  return candidate.judged && candidate.changed_letters >= least_letters && gain >= evidence_alone;
+  return candidate.judged && says_enough(candidate.changed_letters, candidate.letters) &&
+         gain >= evidence_alone;
 }
 
 double share_repaired(const std::vector<std::int32_t>& evidence, int touched) {
@@ -359,5 +365,6 @@ bool passes_in_folder(const RepairCandidate& candidate, int language, double sha
     return false;
   if (candidate.marked)
     return candidate.form != recode_read_as || !candidate.judged || gain >= -worse_than_name;
-  return candidate.judged && candidate.changed_letters >= least_letters && gain >= least_gain;
+  return candidate.judged && says_enough(candidate.changed_letters, candidate.letters) &&
+         gain >= least_gain;
 }

@@ -52,9 +52,13 @@ bool is_beyond_alphabets(int language);
 // repair composes with their letters.
 bool keeps_letters_of(const RecodeKind& kind, int name_letters, int repair_letters);
 
-// A word of fewer letters says too little about its language: the longest
-// word that a repair changes must have at least this many.
+// A word of fewer letters says too little about its language by itself: the
+// longest word that a repair changes must have at least this many, or the
+// repair as a whole at least least_letters_around, whose other words tell
+// the language that the short word is read in ("Voyage à Paris", "på bakken").
 inline constexpr int least_letters = 3;
+inline constexpr int least_letters_around = 4;
+bool says_enough(int changed_letters, int letters);
 
 inline constexpr int top_language_count = 16;
 

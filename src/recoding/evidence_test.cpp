@@ -78,6 +78,31 @@ TEST(Evidence, TheLongestChangedWordCounts) {
         << fake_utf8(c.name);
 }
 
+TEST(Evidence, AShortChangedWordPassesAloneWithEnoughLettersAroundIt) {
+  struct Case {
+    std::u16string name;
+    bool passes;
+  };
+  const Case cases[] = {
+      {u"Voyage ŕ Paris", true},
+      {u"Huset pĺ bakken", true},
+      {u"ŕ.txt", false},
+      {u"Ĺ ty", false},
+  };
+  const RecodeKind kind = kind_of("cp1252-read-as-cp1250");
+  for (const Case& c : cases) {
+    Reading reading;
+    read_text(c.name.c_str(), &reading);
+    RepairCandidate candidate;
+    candidate.name = 0;
+    candidate.kind = 0;
+    ASSERT_TRUE(
+        make_candidate(kind, c.name.c_str(), reading, oddity_of(c.name.c_str()), &candidate))
+        << fake_utf8(c.name);
+    EXPECT_EQ(passes_alone(candidate), c.passes) << fake_utf8(c.name);
+  }
+}
+
 TEST(Evidence, AUtf8NameComesBackLayerByLayerWithMarksOfUpToThreeSequences) {
   struct Case {
     std::u16string name;

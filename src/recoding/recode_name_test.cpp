@@ -69,6 +69,28 @@ TEST(RecodeName, RepairsWholeNamesAndLeavesCorrectOnesAlone) {
   }
 }
 
+// Western words of one or two letters ("à", "på", "és") misread in a
+// Central European or DOS page are letters of other languages; the words
+// around them tell which language the name is in. A short word alone, or
+// with too few letters around it, says too little.
+TEST(RecodeName, AShortWordIsRepairedWhereTheWordsAroundItTellTheLanguage) {
+  const Case cases[] = {
+      {"cp1252-read-as-cp1250", u"Voyage ŕ Paris", u"Voyage à Paris"},
+      {"cp1252-read-as-cp1250", u"Huset pĺ bakken", u"Huset på bakken"},
+      {"cp865-read-as-cp1252", u"Huset p† bakken", u"Huset på bakken"},
+      {"cp861-read-as-cp1252", u"Caf‚ ‚s bo", u"Café és bo"},
+      {"cp1252-read-as-cp1250", u"ŕ.txt", u"ŕ.txt"},
+      {"cp1252-read-as-cp1250", u"Ĺ ty", u"Ĺ ty"},
+      // A correct name whose short word reads better as it stands.
+      {"cp1252-read-as-cp1250", u"Koń i pies", u"Koń i pies"},
+      {"cp1252-read-as-cp1250", u"Pan ő", u"Pan ő"},
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(recoded(test.kind, test.name), test.expected)
+        << test.kind << " " << fake_utf8(test.name);
+  }
+}
+
 // A byte that the page read leaves undefined shows as the unit of its value
 // (which may be another byte's own), as Windows' private-use character, as
 // the escape of the raw byte, or as U+FFFD where one reading alone is clear.
