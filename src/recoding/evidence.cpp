@@ -80,6 +80,10 @@ bool says_enough(int changed_letters, int letters) {
          (changed_letters > 0 && letters >= least_letters_around);
 }
 
+bool writes_comma_below(int language) {
+  return std::string_view(language_code(language)) == "ro";
+}
+
 bool keeps_letters_of(const RecodeKind& kind, int name_letters, int repair_letters) {
   return kind.form != recode_read_as || kind.written == 1258 || repair_letters >= name_letters;
 }

@@ -47,6 +47,10 @@ inline constexpr std::int32_t worse_than_name = 12 * bits;
 inline constexpr std::int32_t evidence_beyond_alphabets = 14 * bits;
 bool is_beyond_alphabets(int language);
 
+// Whether the language writes s and t with a comma below (Romanian), which
+// the language tables count as the letters with a cedilla.
+bool writes_comma_below(int language);
+
 // Whether a read-as repair keeps at least the name's letters, unless its
 // written page writes accents as marks of their own (CP1258), which the
 // repair composes with their letters.

@@ -133,13 +133,73 @@ FolderDecisions weigh_by_language(const RecodeKind& kind,
   return decisions;
 }
 
+bool is_comma_below(char16_t unit) {
+  return unit == u'\u0218' || unit == u'\u0219' || unit == u'\u021a' || unit == u'\u021b';
+}
+
+bool holds_comma_below(const char16_t* name) {
+  for (; *name != 0; ++name) {
+    if (is_comma_below(*name))
+      return true;
+  }
+  return false;
+}
+
+bool is_comma_form_of(char16_t cedilla, char16_t comma) {
+  return (cedilla == u'\u015e' && comma == u'\u0218') ||
+         (cedilla == u'\u015f' && comma == u'\u0219') ||
+         (cedilla == u'\u0162' && comma == u'\u021a') ||
+         (cedilla == u'\u0163' && comma == u'\u021b');
+}
+
+bool gives_comma_forms_only(const char16_t* name, const char16_t* repair) {
+  bool changed = false;
+  for (; *name != 0 && *repair != 0; ++name, ++repair) {
+    if (*name == *repair)
+      continue;
+    if (!is_comma_form_of(*name, *repair))
+      return false;
+    changed = true;
+  }
+  return changed && *name == 0 && *repair == 0;
+}
+
+// Romanian writes s and t with a comma below, which the pages before
+// ISO-8859-16 lack: read in one of them, "ș" and "ț" become the letters with
+// a cedilla, the same letters to the language tables, so that no reading
+// tells the name from its repair. A repair that changes nothing else, into
+// the comma forms, and reads best as Romanian, is taken, unless a name of the
+// folder holds the comma forms as it stands: that folder was not read in a
+// page that lacks them, and its names with a cedilla are written so.
+void settle_comma_forms(const RecodeKind& kind, const std::vector<const char16_t*>& names,
+                        FolderDecisions* decisions) {
+  for (const char16_t* name : names) {
+    if (holds_comma_below(name))
+      return;
+  }
+  char16_t repair[repair_capacity];
+  for (const char16_t* name : names) {
+    if (!undo_misreading(kind, name, repair, repair_capacity) ||
+        !gives_comma_forms_only(name, repair) || !is_clean(repair) || oddity_of(repair) != 0)
+      continue;
+    Reading reading;
+    read_text(repair, &reading);
+    if (reading.foreign == 0 && writes_comma_below(reading.best))
+      decisions->settled.push_back(name);
+  }
+}
+
 }  // namespace
 
 FolderDecisions weigh_folder(const RecodeKind& kind, const std::vector<const char16_t*>& names) {
   // The East Asian pages write letters that the language tables do not
   // hold: their clear repairs decide, as a whole undoing into UTF-8 does.
-  if (kind.form == recode_read_as && !is_double_byte(kind.written))
-    return weigh_by_language(kind, names);
+  if (kind.form == recode_read_as && !is_double_byte(kind.written)) {
+    FolderDecisions decisions = weigh_by_language(kind, names);
+    settle_comma_forms(kind, names, &decisions);
+    std::sort(decisions.settled.begin(), decisions.settled.end());
+    return decisions;
+  }
   FolderDecisions decisions;
   if (kind.form != recode_utf8_as && kind.form != recode_read_as)
     return decisions;
