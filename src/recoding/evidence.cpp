@@ -75,9 +75,9 @@ bool is_beyond_alphabets(int language) {
   return code == "vi" || code == "cy" || code == "af" || code == "fo";
 }
 
-bool says_enough(int changed_letters, int letters) {
+bool says_enough(int changed_letters, int unchanged_letters) {
   return changed_letters >= least_letters ||
-         (changed_letters > 0 && letters >= least_letters_around);
+         (changed_letters > 0 && unchanged_letters >= least_letters_around);
 }
 
 bool writes_comma_below(int language) {
@@ -244,6 +244,32 @@ int changed_word_letters(const char16_t* name, const char16_t* repair) {
   return longest;
 }
 
+int unchanged_word_letters(const char16_t* name, const char16_t* repair) {
+  const std::u16string_view before(name);
+  const std::u16string_view after(repair);
+  if (before.size() != after.size())
+    return 0;
+  // A file's extension is in no language.
+  std::size_t end = after.size();
+  const std::size_t dot = after.rfind(u'.');
+  if (dot != std::u16string_view::npos && dot > 0 && end - dot >= 2 && end - dot <= 6)
+    end = dot;
+  int letters = 0;
+  for (std::size_t i = 0; i < end;) {
+    if (!is_letter_unit(after[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t last = i;
+    while (last < end && is_letter_unit(after[last]))
+      ++last;
+    if (before.substr(i, last - i) == after.substr(i, last - i))
+      letters += int(last - i);
+    i = last;
+  }
+  return letters;
+}
+
 void read_languages(const Reading& reading, ReadLanguages* languages) {
   cheapest_languages(reading, languages->top);
   languages->letters = reading.letters;
@@ -273,6 +299,7 @@ void read_candidate(const Reading& name_reading, const Reading& repair_reading,
 
 void read_candidate_words(const char16_t* name, RepairCandidate* candidate) {
   candidate->changed_letters = changed_word_letters(name, candidate->repair.c_str());
+  candidate->unchanged_letters = unchanged_word_letters(name, candidate->repair.c_str());
 }
 
 namespace {
@@ -324,7 +351,7 @@ bool passes_alone(const RepairCandidate& candidate) {
       if (candidate.marked)
         return !candidate.judged || gain >= -worse_than_name;
   }
-  return candidate.judged && says_enough(candidate.changed_letters, candidate.letters) &&
+  return candidate.judged && says_enough(candidate.changed_letters, candidate.unchanged_letters) &&
          gain >= evidence_alone;
 }
 
@@ -369,6 +396,12 @@ bool passes_in_folder(const RepairCandidate& candidate, int language, double sha
     return false;
   if (candidate.marked)
     return candidate.form != recode_read_as || !candidate.judged || gain >= -worse_than_name;
-  return candidate.judged && says_enough(candidate.changed_letters, candidate.letters) &&
-         gain >= least_gain;
+  if (!candidate.judged || gain < least_gain)
+    return false;
+  // A short word's repair must read clearly better in the folder's language
+  // than the name does in its own, which a name of another language in the
+  // folder ("non è" among Croatian names) does not.
+  return candidate.changed_letters >= least_letters ||
+         (says_enough(candidate.changed_letters, candidate.unchanged_letters) &&
+          evidence_in(candidate, language) - candidate.marks >= short_word_gain);
 }

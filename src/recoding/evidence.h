@@ -58,11 +58,15 @@ bool keeps_letters_of(const RecodeKind& kind, int name_letters, int repair_lette
 
 // A word of fewer letters says too little about its language by itself: the
 // longest word that a repair changes must have at least this many, or the
-// repair as a whole at least least_letters_around, whose other words tell
-// the language that the short word is read in ("Voyage à Paris", "på bakken").
+// words that it leaves as they are (before the extension) at least
+// least_letters_around, which tell the language that the short word is read
+// in ("Voyage à Paris", "Huset på bakken").
 inline constexpr int least_letters = 3;
 inline constexpr int least_letters_around = 4;
-bool says_enough(int changed_letters, int letters);
+bool says_enough(int changed_letters, int unchanged_letters);
+// In a folder, a repair that changes only a short word must read this much
+// better in the folder's language than the name reads in its own best one.
+inline constexpr std::int32_t short_word_gain = 6 * bits;
 
 inline constexpr int top_language_count = 16;
 
@@ -103,7 +107,10 @@ struct RepairCandidate {
   // turns letters into signs reads better only by having fewer letters.
   int letters;
   bool keeps_letters;
+  // The letters of the longest word that the repair changes, and of the words
+  // that it leaves as they are.
   int changed_letters;
+  int unchanged_letters = 0;
   // Whether the tables can judge the repair: it holds no letter of a script
   // that they do not know (Han, Hangul, ...).
   bool judged;
@@ -172,6 +179,10 @@ bool make_candidate(const RecodeKind& kind, const char16_t* name, const Reading&
 
 // The letters of the longest word of the repair that differs from the name.
 int changed_word_letters(const char16_t* name, const char16_t* repair);
+
+// The letters of the words of the repair that are as in the name, its
+// extension left out; none where the lengths differ.
+int unchanged_word_letters(const char16_t* name, const char16_t* repair);
 
 // What the marks of a name are worth whose first undoing into UTF-8 gives
 // the layer (the repair, or its first layer where it was misread more than

@@ -58,24 +58,31 @@ TEST(Evidence, OneNameAloneGivesAFolderNoSupportButSeveralDo) {
   EXPECT_LT(support({10 * bits}, 1), support({10 * bits, 10 * bits}, 2));
 }
 
-TEST(Evidence, TheLongestChangedWordCounts) {
+TEST(Evidence, TheLongestChangedWordAndTheWordsLeftAsTheyAreCount) {
   struct Case {
     std::u16string name;
     std::u16string repair;
     int letters;
+    int unchanged;
   };
   const Case cases[] = {
-      // A read-as repair changes "moře", not "Dovolená".
-      {u"Dovolená u moøe.jpg", u"Dovolená u moře.jpg", 4},
-      {u"Zoë tuin", u"Zoë tuin", 0},
+      // A read-as repair changes "moře", not "Dovolená" and "u"; the
+      // extension is in no language.
+      {u"Dovolená u moøe.jpg", u"Dovolená u moře.jpg", 4, 9},
+      {u"Zoë tuin", u"Zoë tuin", 0, 7},
       // A changed sign between words is in no word.
-      {u"Preis\u00a0netto", u"Preis netto", 0},
+      {u"Preis\u00a0netto", u"Preis netto", 0, 10},
+      {u"x² y²", u"xı yı", 2, 0},
+      {u"ŕ.txt", u"à.txt", 1, 0},
       // Where the lengths differ every word counts: "emporter".
-      {u"Ã€ emporter", u"À emporter", 8},
+      {u"Ã€ emporter", u"À emporter", 8, 0},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(changed_word_letters(c.name.c_str(), c.repair.c_str()), c.letters)
         << fake_utf8(c.name);
+    EXPECT_EQ(unchanged_word_letters(c.name.c_str(), c.repair.c_str()), c.unchanged)
+        << fake_utf8(c.name);
+  }
 }
 
 TEST(Evidence, AShortChangedWordPassesAloneWithEnoughLettersAroundIt) {
@@ -88,6 +95,8 @@ TEST(Evidence, AShortChangedWordPassesAloneWithEnoughLettersAroundIt) {
       {u"Huset pĺ bakken", true},
       {u"ŕ.txt", false},
       {u"Ĺ ty", false},
+      // Every word of it changed: none tells the language.
+      {u"Dĺ pĺ", false},
   };
   const RecodeKind kind = kind_of("cp1252-read-as-cp1250");
   for (const Case& c : cases) {

@@ -65,6 +65,24 @@ TEST(FolderEvidence, RomanianNamesTakeBackTheCommaBelowUnlessTheFolderHoldsIt) {
   EXPECT_FALSE(is_settled(weigh(kind, {u"Fişier nou", u"Școala"}), u"Fişier nou"));
 }
 
+TEST(FolderEvidence, AShortWordIsSettledWhereItReadsClearlyBetterInTheFolderLanguage) {
+  // Welsh "â" written in Mac OS Roman and read as CP1252 is "‰", a sign that
+  // stands alone as the word did: the folder settles "bara ‰ menyn".
+  const FolderDecisions welsh =
+      weigh("mac-roman-read-as-cp1252", {u"bara ‰ menyn", u"te ‰ llaeth", u"cwrw ‰ chaws",
+                                         u"afon ‰ llyn", u"ci ‰ chath", u"Ysgol Gymraeg"});
+  for (const char16_t* name : {u"bara ‰ menyn", u"te ‰ llaeth", u"afon ‰ llyn"})
+    EXPECT_TRUE(is_settled(welsh, name)) << fake_utf8(name);
+  // Italian names among Croatian ones misread from CP1250 read nearly as
+  // well with "č" for "è", not clearly better: they stay.
+  const FolderDecisions croatian =
+      weigh("cp1250-read-as-cp1252",
+            {u"Kuæa na moru", u"Peèenje", u"Ðurðevac", u"Vrtiæ", u"Kolaèi od oraha",
+             u"Ðakovo ljeto", u"Crveni cvijeæe", u"Noæni izlet", u"dove è 0", u"lui è vero"});
+  for (const char16_t* name : {u"dove è 0", u"lui è vero"})
+    EXPECT_FALSE(is_settled(croatian, name)) << fake_utf8(name);
+}
+
 TEST(FolderEvidence, UndoingIntoUtf8DecidesByTheClearRepairsAlone) {
   // "Smile 😀" read as CP866 looks like any Cyrillic word; among correct
   // Cyrillic names it stays, among names clearly misread that way it does not.

@@ -317,7 +317,8 @@ bool is_plausible_read_as(const RecodeKind& kind, const char16_t* name, const ch
     return false;
   if (oddity_of(name) > 0)
     return !judged || gain >= -worse_than_name;
-  return judged && says_enough(changed_word_letters(name, out), after.letters) &&
+  return judged &&
+         says_enough(changed_word_letters(name, out), unchanged_word_letters(name, out)) &&
          keeps_letters_of(kind, before.letters, after.letters) && gain >= evidence_alone;
 }
 

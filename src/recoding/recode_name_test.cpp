@@ -81,6 +81,8 @@ TEST(RecodeName, AShortWordIsRepairedWhereTheWordsAroundItTellTheLanguage) {
       {"cp861-read-as-cp1252", u"Caf‚ ‚s bo", u"Café és bo"},
       {"cp1252-read-as-cp1250", u"ŕ.txt", u"ŕ.txt"},
       {"cp1252-read-as-cp1250", u"Ĺ ty", u"Ĺ ty"},
+      // Every word changed: none of them tells the language.
+      {"cp1252-read-as-cp1250", u"Dĺ pĺ", u"Dĺ pĺ"},
       // A correct name whose short word reads better as it stands.
       {"cp1252-read-as-cp1250", u"Koń i pies", u"Koń i pies"},
       {"cp1252-read-as-cp1250", u"Pan ő", u"Pan ő"},
