@@ -244,25 +244,10 @@ int changed_word_letters(const char16_t* name, const char16_t* repair) {
   return longest;
 }
 
-bool changes_case(const char16_t* name, const char16_t* repair) {
-  for (; *name != 0 && *repair != 0; ++name, ++repair) {
-    const std::uint16_t before = kind_in(traits_of(*name));
-    const std::uint16_t after = kind_in(traits_of(*repair));
-    if ((before == kind_lower && after == kind_upper) ||
-        (before == kind_upper && after == kind_lower))
-      return true;
-  }
-  return false;
-}
-
 int unchanged_word_letters(const char16_t* name, const char16_t* repair) {
   const std::u16string_view before(name);
   const std::u16string_view after(repair);
   if (before.size() != after.size())
-    return 0;
-  // A letter that changes case is no misreading of a short word ("ће" is
-  // no "Ме"): the words left as they are cannot vouch for it.
-  if (changes_case(name, repair))
     return 0;
   // A file's extension is in no language.
   std::size_t end = after.size();

@@ -181,8 +181,7 @@ bool make_candidate(const RecodeKind& kind, const char16_t* name, const Reading&
 int changed_word_letters(const char16_t* name, const char16_t* repair);
 
 // The letters of the words of the repair that are as in the name, its
-// extension left out; none where the lengths differ or a letter changes
-// case.
+// extension left out; none where the lengths differ.
 int unchanged_word_letters(const char16_t* name, const char16_t* repair);
 
 // What the marks of a name are worth whose first undoing into UTF-8 gives

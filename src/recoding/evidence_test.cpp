@@ -74,9 +74,6 @@ TEST(Evidence, TheLongestChangedWordAndTheWordsLeftAsTheyAreCount) {
       {u"Preis\u00a0netto", u"Preis netto", 0, 10},
       {u"x² y²", u"xı yı", 2, 0},
       {u"ŕ.txt", u"à.txt", 1, 0},
-      // A small letter turned into a capital: no word vouches for it.
-      {u"Questo è noto", u"Questo Š noto", 1, 0},
-      {u"Сутра ће", u"Сутра Ме", 2, 0},
       // Where the lengths differ every word counts: "emporter".
       {u"Ã€ emporter", u"À emporter", 8, 0},
   };
