@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/console_text.h"
@@ -13,6 +14,7 @@
 #include "mapping/composition.h"
 #include "platform/platform.h"
 #include "recoding/folder_cover.h"
+#include "recoding/folder_evidence.h"
 #include "run/settings.h"
 #include "walk/name_walk.h"
 
@@ -52,7 +54,23 @@ struct Detection {
   std::vector<AmbiguousPath> ambiguous;
   PathList unrepaired;
   PathList decomposed;
+  // Each repair by a kind of recoding that the folders' covers make, as the
+  // hash of its folder's path and name, and the hash of its new name; kept,
+  // sorted once the walk is done, while the tree needs no more than one kind.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> covered;
 };
+
+constexpr std::uint64_t hash_start = 14695981039346656037u;
+
+std::uint64_t hash_text(std::uint64_t hash, const char16_t* text) {
+  for (; *text != 0; ++text)
+    hash = (hash ^ *text) * 1099511628211u;
+  return (hash ^ 0xFFFF) * 1099511628211u;
+}
+
+std::uint64_t name_hash(const char16_t* directory, const char16_t* name) {
+  return hash_text(hash_text(hash_start, directory), name);
+}
 
 bool is_ascii(const char16_t* name) {
   for (; *name != 0; ++name) {
@@ -133,6 +151,18 @@ bool is_ambiguous(const FolderCover& cover, const char16_t* name) {
   return false;
 }
 
+void remember_repairs(Detection* found, const char16_t* directory, const FolderCover& cover) {
+  if (found->groups.size() > 1) {
+    found->covered.clear();
+    return;
+  }
+  for (const CoverRepair& repair : cover.repairs) {
+    if (!is_composition(repair.kind))
+      found->covered.push_back({name_hash(directory, repair.name.c_str()),
+                                hash_text(hash_start, repair.new_name.c_str())});
+  }
+}
+
 void look_at_folder(const char16_t* directory, const char16_t* const* names, int count,
                     void* context) {
   Detection* found = static_cast<Detection*>(context);
@@ -142,6 +172,7 @@ void look_at_folder(const char16_t* directory, const char16_t* const* names, int
     if (!is_composition(choice.kind))
       add_choice(found, listed, cover, choice);
   }
+  remember_repairs(found, directory, cover);
   for (const CoverAmbiguity& ambiguity : cover.ambiguous) {
     ++found->ambiguous_count;
     if (int(found->ambiguous.size()) < paths_listed)
@@ -162,6 +193,54 @@ void look_at_name(const char16_t*, const char16_t* name, void* context) {
   ++found->names;
   if (!is_ascii(name))
     ++found->beyond_ascii;
+}
+
+// Whether a run of the one kind gives each name that the folders' covers
+// repair by it the same new name: it does not where it undoes one layer of
+// a name broken twice that the cover undoes wholly, or repairs a name that
+// the cover repairs in part. (A name that the covers leave alone and the
+// kind repairs, or one that only the covers repair, does not count.) Asked
+// once the tree needs one kind only, with a second walk that undoes that
+// kind alone.
+struct KindCheck {
+  const Detection* found;
+  RecodeKind kind;
+  bool as_covered = true;
+};
+
+// The hash of the new name that the covers give the name, or 0 for none.
+std::uint64_t covered_new_name(const Detection& found, std::uint64_t name) {
+  const auto at = std::lower_bound(found.covered.begin(), found.covered.end(), name,
+                                   [](const std::pair<std::uint64_t, std::uint64_t>& entry,
+                                      std::uint64_t value) { return entry.first < value; });
+  return at != found.covered.end() && at->first == name ? at->second : 0;
+}
+
+void check_folder(const char16_t* directory, const char16_t* const* names, int count,
+                  void* context) {
+  KindCheck* check = static_cast<KindCheck*>(context);
+  if (!check->as_covered)
+    return;
+  const std::vector<const char16_t*> listed(names, names + count);
+  const FolderDecisions decisions = weigh_folder(check->kind, listed);
+  char16_t repair[path_capacity];
+  for (const char16_t* name : listed) {
+    const std::uint64_t covered = covered_new_name(*check->found, name_hash(directory, name));
+    if (covered != 0 && repair_by_kind(check->kind, &decisions, name, repair, path_capacity) &&
+        std::u16string_view(repair) != name && hash_text(hash_start, repair) != covered) {
+      check->as_covered = false;
+      return;
+    }
+  }
+}
+
+void skip_name(const char16_t*, const char16_t*, void*) {}
+
+bool kind_repairs_as_covered(Detection* found, int kind, const char16_t* directory) {
+  std::sort(found->covered.begin(), found->covered.end());
+  KindCheck check{found, cover_kinds()[std::size_t(kind)]};
+  walk_names(directory, {skip_name, check_folder, &check, settings.recursive != 0, false});
+  return check.as_covered;
 }
 
 void print_spelling(int kind, const char* format) {
@@ -325,13 +404,21 @@ void print_paths(const PathList& list) {
 // One kind for the whole tree is run as that kind; several take
 // -recode=auto, which repairs each folder by its own kinds (and composes
 // decomposed names too).
-void print_groups(const Detection& found, const char16_t* directory) {
+void print_groups(Detection& found, const char16_t* directory) {
   std::printf("\nNames to repair, by the kind that repairs them:\n");
   for (const KindGroup& group : found.groups)
     print_group(group);
-  if (found.groups.size() == 1) {
+  if (found.groups.size() == 1 &&
+      kind_repairs_as_covered(&found, found.groups[0].kind, directory)) {
     std::printf("\nTo repair them with that kind, check a dry run, then run it without -d:\n");
     print_kind_command(found.groups[0].kind, directory);
+    return;
+  }
+  if (found.groups.size() == 1) {
+    std::printf(
+        "\nThat kind alone would repair some of them otherwise; to repair them as shown, check "
+        "a dry run, then run it without -d:\n");
+    print_command("-recode=auto", directory);
     return;
   }
   std::printf(

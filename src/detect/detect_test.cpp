@@ -73,6 +73,39 @@ TEST_F(Detect, WithoutRecursionLooksAtTheTopDirectoryOnly) {
   EXPECT_EQ(out.find("München"), std::string::npos) << out;
 }
 
+// One kind is suggested only where a run of it repairs the names that the
+// folders' covers repair as they do: a name broken twice, whose second layer
+// reads as letters ("Ĺľ"), keeps that layer under the kind alone, and takes
+// -recode=auto, in any folder that the run walks.
+TEST_F(Detect, SuggestsTheKindOnlyWhereItRepairsTheNamesAsTheCoverDoes) {
+  const std::u16string twice = u"\u00c4\u0105\u00c4\u013eena hoda";
+  struct Case {
+    std::u16string top_name;
+    std::u16string sub_name;
+    bool recursive;
+    std::string option;
+  };
+  const Case cases[] = {
+      {u"poslovna", u"\u0139\u02c7kola", true, "-recode=utf8-as-cp1250"},
+      {twice, u"\u0139\u02c7kola", true, "-recode=auto"},
+      {u"poslovna", twice, true, "-recode=auto"},
+      {u"poslovna", twice, false, "-recode=utf8-as-cp1250"},
+  };
+  for (const Case& test : cases) {
+    SetUp();
+    settings.recursive = test.recursive ? 1 : 0;
+    fake_add_file(u"top", test.top_name);
+    fake_add_file(u"top", u"Ko\u0139\u02c7ice 2019.jpg");
+    fake_add_directory(u"top/sub");
+    fake_add_file(u"top/sub", test.sub_name);
+    const std::string out = detect();
+    const std::string command =
+        std::string(test.recursive ? " glyphmend fix -r -d " : " glyphmend fix -d ") + test.option +
+        " 'top'\n";
+    EXPECT_NE(out.find(command), std::string::npos) << command << out;
+  }
+}
+
 TEST_F(Detect, SaysSoWhenNoKindRepairsAndWhenTheDirectoryCannotBeRead) {
   fake_add_file(u"top", u"café");
   fake_add_file(u"top", u"Привет");

@@ -80,9 +80,20 @@ constexpr std::int32_t fitting_edge_sign = 11 * cost_steps_per_bit;
 constexpr std::int32_t unit_after_figure = 6 * cost_steps_per_bit;
 constexpr std::int32_t edge_sign = 20 * cost_steps_per_bit;
 constexpr std::int32_t wrong_edge_sign = 22 * cost_steps_per_bit;
-// An apostrophe between two letters parts two words ("d’Oyo") and costs
-// this: most words hold none.
-constexpr std::int32_t inner_apostrophe = 4 * cost_steps_per_bit;
+// An apostrophe between two letters parts two words ("d’Oyo"), and a middle
+// dot joins two of a Catalan word ("col·lecció"): each costs in a language
+// what CLDR's texts make it (inner_sign_costs), which is little in French
+// and Catalan, and much where they are rare. A hyphen between two letters
+// costs this.
+constexpr std::int32_t inner_hyphen = 4 * cost_steps_per_bit;
+enum InnerSign { inner_apostrophe, inner_middle_dot, inner_sign_kinds };
+static_assert(std::size(inner_sign_costs[0]) == inner_sign_kinds);
+
+int inner_sign_of(char32_t c) {
+  if (c == 0xB7)
+    return inner_middle_dot;
+  return c == 0x2019 || c == 0x02BC ? inner_apostrophe : inner_sign_kinds;
+}
 
 constexpr std::uint16_t boundary = 0;
 // The number of a letter without counts: a sign inside a word, a letter of a
@@ -400,6 +411,8 @@ struct Scorer {
   std::uint16_t script = script_none;
   int beyond_ascii = 0;
   std::int32_t shared = 0;
+  // Apostrophes and middle dots between two letters, by kind.
+  int inner_signs[inner_sign_kinds] = {};
   ScriptWords scripts[script_count];
 };
 
@@ -498,13 +511,16 @@ void total_costs(const Scorer& scorer, int foreign, Reading* reading) {
     }
   }
   for (int language = 0; language < table_languages; ++language) {
+    std::int32_t signs = 0;
+    for (int kind = 0; kind < inner_sign_kinds; ++kind)
+      signs += scorer.inner_signs[kind] * std::int32_t(inner_sign_costs[language][kind]);
     if (main < 0) {
-      reading->cost[language] = others;
+      reading->cost[language] = others + signs;
       continue;
     }
     const bool own = model_languages[language].script == modelled_scripts[main];
     reading->cost[language] =
-        others + (own ? scorer.scripts[main].costs[language] : best_of_main + other_script);
+        others + signs + (own ? scorer.scripts[main].costs[language] : best_of_main + other_script);
   }
 }
 
@@ -621,8 +637,10 @@ void read_text(const char16_t* text, Reading* reading) {
         if (!is_wordy(last.what) || !is_wordy(next.what))
           scorer.shared += sign_cost(c, is_wordy(last.what), is_wordy(next.what),
                                      quotes.last_closing > c.at, quotes);
+        else if (inner_sign_of(c.c) < inner_sign_kinds)
+          ++scorer.inner_signs[inner_sign_of(c.c)];
         else
-          scorer.shared += inner_apostrophe;
+          scorer.shared += inner_hyphen;
         break;
       case Class::joiner:
         if (is_wordy(last.what) && is_wordy(next.what))

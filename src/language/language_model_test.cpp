@@ -112,6 +112,36 @@ TEST(LanguageModel, ASignOrAWordOfAnotherScriptCostsMoreThanTheLetterItStandsFor
   }
 }
 
+// An apostrophe or a middle dot between two letters costs, in a language,
+// what its text makes it: little where the language writes it within words,
+// much where it does not, so that a misreading that puts one where a letter
+// was ("mem’ria") does not read cheap in a language that has none.
+TEST(LanguageModel, AnInnerApostropheOrMiddleDotCostsWhatTheLanguageMakesIt) {
+  struct Case {
+    std::u16string with_sign;
+    std::u16string apart;
+    const char* writes_it;
+    const char* lacks_it;
+  };
+  const std::vector<Case> cases = {
+      {u"porte d\u2019entr\u00e9e", u"porte d entr\u00e9e", "fr", "pt"},
+      {u"porte d\u2019entr\u00e9e", u"porte d entr\u00e9e", "fr", "lv"},
+      {u"m\u2019ajuda", u"m ajuda", "ca", "es"},
+      {u"col\u00b7lecci\u00f3", u"col lecci\u00f3", "ca", "eu"},
+      {u"col\u00b7lecci\u00f3", u"col lecci\u00f3", "ca", "fr"},
+  };
+  for (const Case& c : cases) {
+    const Reading with_sign = read(c.with_sign);
+    const Reading apart = read(c.apart);
+    const auto sign_cost = [&](const char* code) {
+      const int language = language_of(code);
+      return with_sign.cost[language] - apart.cost[language];
+    };
+    EXPECT_GE(sign_cost(c.lacks_it) - sign_cost(c.writes_it), 3 * cost_steps_per_bit)
+        << fake_utf8(c.with_sign) << " in " << c.writes_it << " and " << c.lacks_it;
+  }
+}
+
 TEST(LanguageModel, SignsAndWordsThatNamesHoldStayCheap) {
   // A unit after a figure, a capital within an ASCII word ("McKay"), and a
   // Latin word in a Cyrillic name cost little.

@@ -997,9 +997,31 @@ bool repair_part(const std::u16string& part, const std::vector<RecodeKind>& kind
   return found;
 }
 
+// Whether a part that the kind does not repair clearly still looks misread
+// by it, so that repairing the other parts would leave the name half
+// undone: the kind undoes the part into a text that reads at least as well
+// ("ÑÇÈÇÊ¡" read as CP1252 is Arabic written in CP1256, glued to a sign
+// that keeps it from reading clearly), or the part mixes scripts within a
+// word (a double-byte misreading that lost a byte). A correct part
+// ("Müller") is neither.
+bool looks_misread(const std::u16string& part, const RecodeKind& kind) {
+  if (mixes_scripts(part.c_str()))
+    return true;
+  if (kind.form != recode_utf8_as && kind.form != recode_read_as)
+    return false;
+  Reading reading;
+  read_text(part.c_str(), &reading);
+  RepairCandidate candidate;
+  return make_candidate(kind, part.c_str(), reading, oddity_of(part.c_str()), &candidate) &&
+         candidate.repair != part && candidate.judged && best_evidence(candidate) >= 0;
+}
+
 // A name of which only parts are broken ("Müller – cafÃ© (2).jpg"): the parts
 // that one kind repairs clearly are repaired by it, and the rest stays; the
-// kind that repairs the most parts is taken. Only names of two parts beyond
+// kind that repairs the most parts is taken, unless another kind repairs a
+// part clearly too (a name is misread one way, and parts that read best
+// undone in different ways are more likely misread by neither), or a part
+// that it leaves looks misread by it too. Only names of two parts beyond
 // ASCII or more, since the whole name was tried already.
 void repair_parts(const char16_t* name, const std::vector<RecodeKind>& kinds,
                   const FolderCover& cover, bool shortcuts, CoverRepair* found) {
@@ -1030,6 +1052,14 @@ void repair_parts(const char16_t* name, const std::vector<RecodeKind>& kinds,
   }
   if (kind < 0)
     return;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (part_kinds[i] >= 0 && part_kinds[i] != kind)
+      return;
+    if (part_kinds[i] != kind &&
+        looks_misread(whole.substr(parts[i].begin, parts[i].end - parts[i].begin),
+                      kinds[std::size_t(kind)]))
+      return;
+  }
   std::u16string repaired;
   std::size_t at = 0;
   for (std::size_t i = 0; i < parts.size(); ++i) {

@@ -235,6 +235,36 @@ TEST(FolderCover, TwoKindsThatRepairTheFolderAlikeLeaveWhatTheyTellApartToTheRep
   EXPECT_EQ(cover.ambiguous.size(), 4u);
 }
 
+// A name broken in part is repaired in part where the rest reads as it
+// stands; where the rest looks misread too (by another kind, undone by the
+// same kind into a text that reads as well, or mixing scripts within a
+// word), a repair of the parts would leave the name half undone, and it stays.
+TEST(FolderCover, ANameIsRepairedInPartOnlyWhereTheRestLooksRight) {
+  struct Case {
+    std::u16string name;
+    std::u16string repaired;  // empty: the name stays
+  };
+  const Case cases[] = {
+      {u"M\u00fcller \u2013 caf\u00c3\u00a9 (2).jpg", u"M\u00fcller \u2013 caf\u00e9 (2).jpg"},
+      {u"Z\u00fcrich \u2013 \u00cf\u00f0\u00e8\u00e2\u00e5\u00f2.txt",
+       u"Z\u00fcrich \u2013 \u041f\u0440\u0438\u0432\u0435\u0442.txt"},
+      {u"caf\u00c3\u00a9 \u00cf\u00f0\u00e8\u00e2\u00e5\u00f2", u""},
+      {u"\u00cf\u00f0\u00e8\u00e2\u00e5\u00f2 \u00e8\u00e7 Z\u00fcrich", u""},
+      {u"\u00c3\u00bcber Str\u03b1\u00dfe", u""},
+  };
+  for (const Case& test : cases) {
+    const Repairs repairs = repairs_of(cover_of({test.name}));
+    const auto found = repairs.find(test.name);
+    if (test.repaired.empty()) {
+      EXPECT_TRUE(found == repairs.end())
+          << fake_utf8(test.name) << " became " << fake_utf8(found->second.first);
+      continue;
+    }
+    ASSERT_TRUE(found != repairs.end()) << fake_utf8(test.name);
+    EXPECT_EQ(fake_utf8(found->second.first), fake_utf8(test.repaired));
+  }
+}
+
 TEST(FolderCover, FindCoverRepairFindsExactlyTheRepairedNames) {
   const std::u16string broken = utf8_read_in(u"café 2", 1252);
   const std::u16string other = utf8_read_in(u"Mañana.txt", 1252);

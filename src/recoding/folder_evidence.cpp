@@ -218,3 +218,11 @@ bool is_settled(const FolderDecisions& decisions, const char16_t* name) {
          std::binary_search(decisions.settled.begin(), decisions.settled.end(),
                             std::u16string_view(name));
 }
+
+bool repair_by_kind(const RecodeKind& kind, const FolderDecisions* decisions, const char16_t* name,
+                    char16_t* out, int capacity) {
+  if (recode_name(kind, name, out, capacity))
+    return true;
+  return decisions != nullptr && is_settled(*decisions, name) &&
+         undo_misreading(kind, name, out, capacity);
+}

@@ -24,6 +24,12 @@ FolderDecisions weigh_folder(const RecodeKind& kind, const std::vector<const cha
 
 bool is_settled(const FolderDecisions& decisions, const char16_t* name);
 
+// What a run of the one kind makes of a name of the folder that the
+// decisions weighed: its repair where the kind undoes it plausibly or the
+// folder settles it, into out (capacity units); false where the name stays.
+bool repair_by_kind(const RecodeKind& kind, const FolderDecisions* decisions, const char16_t* name,
+                    char16_t* out, int capacity);
+
 // The language that the candidates' repairs, weighed together, read best in:
 // the one of the most evidence summed over the candidates that read better
 // in it, each counted up to a cap.

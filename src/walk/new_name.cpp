@@ -22,12 +22,8 @@ void remember_kind(const RecodeKind& kind) {
 void recode_or_keep(const char16_t* name, char16_t* out) {
   const RecodeKind kind{settings.recode_form, settings.recode_written, settings.recode_read};
   remember_kind(kind);
-  if (recode_name(kind, name, out, new_name_capacity))
-    return;
-  if (folder_decisions != nullptr && is_settled(*folder_decisions, name) &&
-      undo_misreading(kind, name, out, new_name_capacity))
-    return;
-  copy_text(name, out);
+  if (!repair_by_kind(kind, folder_decisions, name, out, new_name_capacity))
+    copy_text(name, out);
 }
 
 // -recode=auto renames a name once, to what its folder's cover made of it,

@@ -18,6 +18,13 @@ The costs are Witten-Bell estimates: a letter after two letters is
 estimated from how often it follows them, interpolated with its estimate
 after the last letter alone by how many different letters follow them.
 
+An apostrophe between two letters ("d’Oyo", "l'aigua") parts two words,
+and a middle dot between two letters joins two of a Catalan word
+("col·lecció"): for each language, how often each stands between two
+letters of its text, for every word of it, gives its cost there; French
+writes an apostrophe in one word of forty, Latvian in one of five
+thousand, and the middle dot is Catalan's alone.
+
 Japanese, Chinese (both scripts) and Korean write no words apart, and hold
 thousands of characters: the tables count how often each of their
 characters (Han, kana, Hangul) comes in their text, one at a time.
@@ -186,6 +193,24 @@ def exemplar_letters(cldr, locale):
     return set()
 
 
+# The signs that stand between two letters of a word, each kind with the
+# characters that write it.
+INNER_SIGNS = (("apostrophe", "'\u2019\u02bc"), ("middle dot", "\u00b7"))
+# The cost of an inner sign in a language of no words apart (the CJK ones).
+INNER_SIGN_DEFAULT = 60
+
+
+def inner_signs_of(text):
+    """How often each of INNER_SIGNS stands between two letters of the text."""
+    found = [0] * len(INNER_SIGNS)
+    for i in range(1, len(text) - 1):
+        if is_letter(text[i - 1]) and is_letter(text[i + 1]):
+            for kind, (_, characters) in enumerate(INNER_SIGNS):
+                if text[i] in characters:
+                    found[kind] += 1
+    return found
+
+
 class Counts:
     def __init__(self):
         self.singles = collections.Counter()
@@ -193,8 +218,17 @@ class Counts:
         self.triples = collections.Counter()
         self.pair_contexts = collections.Counter()
         self.triple_contexts = collections.Counter()
+        self.words = 0
+        self.inner_signs = [0] * len(INNER_SIGNS)
+
+    def add_text(self, text, script):
+        for word in words_of(text, script):
+            self.add_word(word)
+        for kind, found in enumerate(inner_signs_of(text)):
+            self.inner_signs[kind] += found
 
     def add_word(self, word):
+        self.words += 1
         padded = [BOUNDARY] + list(word) + [BOUNDARY]
         for letter in padded[1:]:
             self.singles[letter] += 1
@@ -210,9 +244,16 @@ def count_language(cldr, locale, script):
     counts = Counts()
     for text in texts_of(cldr, locale):
         if not is_left_out(locale, text):
-            for word in words_of(text, script):
-                counts.add_word(word)
+            counts.add_text(text, script)
     return counts
+
+
+def inner_sign_costs(counts):
+    """The cost of each inner sign in the language, by how often it stands
+    between two letters for each word of its text."""
+    if counts.words == 0:
+        return [INNER_SIGN_DEFAULT] * len(INNER_SIGNS)
+    return [cost((found + 0.5) / (counts.words + 1)) for found in counts.inner_signs]
 
 
 def cost(probability):
@@ -310,6 +351,12 @@ def main():
     out.write("inline constexpr ModelLanguage model_languages[] = {\n")
     for locale, script in LANGUAGES:
         out.write(f'    {{"{locale}", script_{"han_kana" if script == "cjk" else script}}},\n')
+    out.write("};\n")
+    out.write("// The cost of " + " and of ".join(f"an inner {name}" for name, _ in INNER_SIGNS) +
+              " in each language.\n")
+    out.write(f"inline constexpr std::uint8_t inner_sign_costs[][{len(INNER_SIGNS)}] = {{\n")
+    for (locale, _), (counts, _) in zip(LANGUAGES, counted):
+        out.write(f"    {{{', '.join(str(c) for c in inner_sign_costs(counts))}}},  // {locale}\n")
     out.write("};\n")
     out.write("inline constexpr CjkCharacter cjk_characters[] = {\n")
     for code, language, value in sorted(cjk):
