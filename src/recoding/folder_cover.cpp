@@ -1,6 +1,7 @@
 #include "recoding/folder_cover.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -33,14 +34,57 @@ bool is_touched(const char16_t* name) {
   return false;
 }
 
+// What the cover learns of a text is kept from one name and folder to the
+// next, by where the text hashes to. How a text reads (read_text) and what
+// its text says of a read-as repair (judge_read_as_text) take every ASCII
+// digit alike, so that texts that differ only in their digits share it: the
+// key is the text with each digit taken as "0", and the names of a folder of
+// numbered files ("Ærø 12145.jpg", "Ærø 12146.jpg") and their repairs are
+// read and judged once.
+constexpr std::size_t remembered_texts = 2048;
+
+// The text's key, in key, and where it hashes to.
+std::size_t slot_of_text(const char16_t* text, std::u16string* key) {
+  key->clear();
+  std::uint32_t hash = 2166136261u;
+  for (const char16_t* unit = text; *unit != 0; ++unit) {
+    const char16_t taken = *unit >= u'0' && *unit <= u'9' ? u'0' : *unit;
+    key->push_back(taken);
+    hash = (hash ^ taken) * 16777619u;
+  }
+  return hash % remembered_texts;
+}
+
+struct RememberedReading {
+  std::u16string key;
+  ReadLanguages languages;
+};
+
+const ReadLanguages& languages_of(const char16_t* text) {
+  static std::vector<RememberedReading> remembered(remembered_texts);
+  thread_local std::u16string key;
+  RememberedReading& slot = remembered[slot_of_text(text, &key)];
+  if (slot.key.empty() || slot.key != key) {
+    Reading reading;
+    read_text(text, &reading);
+    read_languages(reading, &slot.languages);
+    slot.key = key;
+  }
+  return slot.languages;
+}
+
 // Readings of the repairs of one name: the kinds that undo it often agree.
-// They keep their room from one name to the next.
+// They keep their room from one name to the next. With the shortcuts, each
+// text's reading is looked up among the ones kept (languages_of) instead.
 struct RepairReadings {
   std::vector<std::u16string> repairs;
   std::vector<ReadLanguages> readings;
   std::size_t count = 0;
+  bool shortcuts = true;
 
-  const ReadLanguages& of(const std::u16string& repair) {
+  const ReadLanguages& of(const char16_t* repair) {
+    if (shortcuts)
+      return languages_of(repair);
     for (std::size_t i = 0; i < count; ++i) {
       if (repairs[i] == repair)
         return readings[i];
@@ -50,7 +94,7 @@ struct RepairReadings {
       readings.emplace_back();
     }
     Reading reading;
-    read_text(repair.c_str(), &reading);
+    read_text(repair, &reading);
     repairs[count] = repair;
     read_languages(reading, &readings[count]);
     return readings[count++];
@@ -138,18 +182,31 @@ struct PageBytes {
 
 constexpr std::size_t page_count = std::size(recoding_code_pages);
 
-// The place of a code page among the recoding pages.
+constexpr std::int32_t largest_recoding_page = [] {
+  std::int32_t largest = 0;
+  for (const std::int32_t known : recoding_code_pages)
+    largest = std::max(largest, known);
+  return largest;
+}();
+
+// The place of each code page among the recoding pages, by its number.
+constexpr auto page_slots = [] {
+  std::array<std::uint8_t, largest_recoding_page + 1> built{};
+  for (std::size_t i = 0; i < page_count; ++i)
+    built[std::size_t(recoding_code_pages[i])] = std::uint8_t(i);
+  return built;
+}();
+
 std::size_t slot_of(std::int32_t page) {
-  static const std::vector<std::uint8_t> slots = [] {
-    std::int32_t largest = 0;
-    for (const std::int32_t known : recoding_code_pages)
-      largest = std::max(largest, known);
-    std::vector<std::uint8_t> built(std::size_t(largest) + 1, 0);
-    for (std::size_t i = 0; i < page_count; ++i)
-      built[std::size_t(recoding_code_pages[i])] = std::uint8_t(i);
-    return built;
-  }();
-  return slots[std::size_t(page)];
+  return page_slots[std::size_t(page)];
+}
+
+// The table of the page in the slot, looked up once.
+const CodePageTable& table_in_slot(std::size_t slot) {
+  static const CodePageTable* tables[page_count] = {};
+  if (tables[slot] == nullptr)
+    tables[slot] = &code_page_table(recoding_code_pages[slot]);
+  return *tables[slot];
 }
 
 struct NameBytes {
@@ -239,7 +296,7 @@ PageBytes& bytes_in(std::int32_t page, NameBytes* name) {
   bytes.length = 0;
   bytes.utf8_repairs = -1;
   bytes.whole_read = false;
-  const CodePageTable& table = code_page_table(page);
+  const CodePageTable& table = table_in_slot(slot);
   for (int i = 0; i < name->count && bytes.count == ReadingCount::one; ++i) {
     const std::uint16_t choice = only_bytes_shown_as(table, name->units[i]);
     if (choice == 0) {
@@ -335,6 +392,8 @@ bool is_utf8_read_in(std::int32_t read_page, const NameBytes* name, PageBytes& b
 struct ReadAsBytes {
   bool known = false;
   bool single_byte_written = false;
+  // An East Asian written page (first_character_refuses).
+  bool double_byte_written = false;
   bool single_byte_pages = false;
   // By byte, a bit for each pair of neighbours (around_of) between which it
   // refuses a repair; every bit for an undefined byte.
@@ -364,11 +423,12 @@ const ReadAsBytes& read_as_bytes_of(int index, const RecodeKind& kind) {
   if (bytes.known)
     return bytes;
   bytes.known = true;
-  bytes.single_byte_written = !is_double_byte(kind.written) && kind.written != 1258;
-  if (!bytes.single_byte_written)
+  bytes.double_byte_written = is_double_byte(kind.written);
+  bytes.single_byte_written = !bytes.double_byte_written && kind.written != 1258;
+  if (!bytes.single_byte_written && !bytes.double_byte_written)
     return bytes;
   const CodePageTable& written = code_page_table(kind.written);
-  for (int byte = 0; byte < 256; ++byte) {
+  for (int byte = 0; byte < 256 && bytes.single_byte_written; ++byte) {
     for (int before = 0; before < neighbour_kinds; ++before) {
       for (int after = 0; after < neighbour_kinds; ++after) {
         if (is_set(written.undefined, byte) ||
@@ -389,11 +449,53 @@ bool keeps_ascii_of(const ReadAsBytes& kind, const NameBytes& name) {
          (name.ascii[1] & ~kind.ascii_kept[1]) == 0;
 }
 
+// The neighbour of a repaired character beyond ASCII that the unit at the
+// place stands for in the repair: the end of the name, an ASCII unit that
+// the kind keeps, or one beyond ASCII, which may become anything.
+Neighbour neighbour_at(const char16_t* unit) {
+  return *unit == 0 ? Neighbour::other : neighbour_of(unit);
+}
+
+// An East Asian written page reads a lead byte with the byte after it. Where
+// the read page is single-byte and the kind keeps the name's ASCII units,
+// every byte before the first unit beyond ASCII is ASCII and reads alone, so
+// that the repair's first character beyond ASCII is told from the name's
+// bytes: its first byte's own where that byte leads no pair, else the pair of
+// it and the byte after (an ASCII unit's, or the next unit's). Whether the
+// undoing fails there (an undefined byte or pair, a lead byte that ends the
+// name), or that character refuses the repair between the units around it.
+bool first_character_refuses(const ReadAsBytes& kind, const NameBytes& name, const PageBytes& bytes,
+                             const CodePageTable& written) {
+  if (!keeps_ascii_of(kind, name) || bytes.length != name.count || bytes.length == 0)
+    return false;
+  const char16_t* first = name.text;
+  while (*first < 0x80)
+    ++first;
+  const Neighbour before = first > name.text ? neighbour_of(first - 1) : Neighbour::other;
+  const unsigned char lead = bytes.bytes[0];
+  const std::uint8_t block = written.pair_block[lead];
+  if (block == 0) {
+    return is_set(written.undefined, lead) ||
+           spoils_between(before, written.single[lead], neighbour_at(first + 1));
+  }
+  if (first[1] == 0)
+    return true;
+  const unsigned char trail =
+      first[1] < 0x80 ? static_cast<unsigned char>(first[1]) : bytes.bytes[1];
+  const char16_t pair = written.pair_blocks[block][trail];
+  return pair == 0 || spoils_between(before, pair, neighbour_at(first + 2));
+}
+
 // Whether the name's bytes in the read page refuse the kind's repair, told
 // from them alone. A substitute may stand for other bytes than its own where
 // the readings are several: names with one are left to the undoing.
-bool refuses_repair(const ReadAsBytes& kind, const NameBytes& name, const PageBytes& bytes) {
-  if (!kind.single_byte_written || name.substitutes)
+bool refuses_repair(const ReadAsBytes& kind, std::int32_t written_page, const NameBytes& name,
+                    const PageBytes& bytes) {
+  if (name.substitutes)
+    return false;
+  if (kind.double_byte_written)
+    return first_character_refuses(kind, name, bytes, code_page_table(written_page));
+  if (!kind.single_byte_written)
     return false;
   const bool around_known = keeps_ascii_of(kind, name) && bytes.length == name.count;
   for (int i = 0; i < bytes.length; ++i) {
@@ -439,7 +541,7 @@ bool cannot_undo(const RecodeKind& kind, int index, NameBytes* name) {
   if (kind.form == recode_utf8_as)
     return shows_letters_as_themselves(kind.read) && (name->ascii[0] & ~letter_bits[0]) == 0 &&
            (name->ascii[1] & ~letter_bits[1]) == 0 && !is_utf8_shaped(bytes.bytes, bytes.length);
-  return refuses_repair(read_as_bytes_of(index, kind), *name, bytes);
+  return refuses_repair(read_as_bytes_of(index, kind), kind.written, *name, bytes);
 }
 
 // Whether undoing the kind could change the name, told cheaply from its
@@ -458,7 +560,8 @@ bool may_change(const RecodeKind& kind, int index, NameBytes* name) {
     return bytes.count == ReadingCount::several;
   if (kind.form == recode_utf8_as)
     return bytes.length > 0 && is_utf8_shaped(bytes.bytes, bytes.length);
-  if ((name->shortcuts && refuses_repair(read_as_bytes_of(index, kind), *name, bytes)) ||
+  if ((name->shortcuts &&
+       refuses_repair(read_as_bytes_of(index, kind), kind.written, *name, bytes)) ||
       is_utf8_read_in(kind.read, name, bytes))
     return false;
   const CodePageTable& read = code_page_table(kind.read);
@@ -499,27 +602,20 @@ bool is_plainly_wrong(const RecodeKind& kind, const char16_t* name, NameBytes& b
   return plainly_wrong_repair(kind, name, bytes, repair) && mixes_scripts(repair);
 }
 
-// The read-as repairs of the name in hand and what their texts say.
-struct JudgedTexts {
-  std::vector<std::u16string> texts;
-  std::vector<ReadAsText> judged;
-  std::size_t count = 0;
+struct RememberedJudging {
+  std::u16string key;
+  ReadAsText judged;
 };
 
-ReadAsText judged_text(const char16_t* repair, JudgedTexts* texts) {
-  const std::u16string_view text(repair);
-  for (std::size_t i = 0; i < texts->count; ++i) {
-    if (texts->texts[i].size() == text.size() &&
-        std::equal(text.begin(), text.end(), texts->texts[i].begin()))
-      return texts->judged[i];
+ReadAsText judged_text(const char16_t* repair) {
+  static std::vector<RememberedJudging> remembered(remembered_texts);
+  thread_local std::u16string key;
+  RememberedJudging& slot = remembered[slot_of_text(repair, &key)];
+  if (slot.key.empty() || slot.key != key) {
+    slot.judged = judge_read_as_text(repair);
+    slot.key = key;
   }
-  if (texts->count == texts->texts.size()) {
-    texts->texts.emplace_back();
-    texts->judged.emplace_back();
-  }
-  texts->texts[texts->count] = repair;
-  texts->judged[texts->count] = judge_read_as_text(repair);
-  return texts->judged[texts->count++];
+  return slot.judged;
 }
 
 bool same_text(const char16_t* a, const char16_t* b) {
@@ -530,12 +626,12 @@ bool same_text(const char16_t* a, const char16_t* b) {
 
 // A read-as kind the quick way: undone from the name's bytes in its read
 // page, which the kinds of that page share, its repair's text judged once for
-// all the kinds that undo the name alike. As undo_for_candidate after
+// all the kinds that undo the name alike, and the names that differ from it
+// only in their digits (judged_text). As undo_for_candidate after
 // is_plainly_wrong: where the text that is_plainly_wrong looks at is the
 // repair, the judging of the repair tells what it would.
 bool undo_read_as(const RecodeKind& kind, int index, const char16_t* name, int name_oddity,
-                  const NameReading& reading, NameBytes* bytes, JudgedTexts* texts,
-                  RepairCandidate* candidate) {
+                  const NameReading& reading, NameBytes* bytes, RepairCandidate* candidate) {
   char16_t repair[repair_capacity];
   if (!undo_read_misreading(kind, name, reading, repair, repair_capacity))
     return false;
@@ -544,7 +640,7 @@ bool undo_read_as(const RecodeKind& kind, int index, const char16_t* name, int n
       plainly_wrong_repair(kind, name, *bytes, plain) && !same_text(plain, repair) &&
       mixes_scripts(plain))
     return false;
-  return take_read_as_repair(kind, name_oddity, repair, judged_text(repair, texts), candidate);
+  return take_read_as_repair(kind, name_oddity, repair, judged_text(repair), candidate);
 }
 
 constexpr std::size_t no_page = std::size_t(-1);
@@ -593,12 +689,10 @@ struct NameReadings {
 void add_candidate(const char16_t* name, RepairCandidate& candidate, Weighing* weighing,
                    NameReadings* name_reading, RepairReadings* readings) {
   if (!name_reading->read) {
-    Reading reading;
-    read_text(name, &reading);
-    read_languages(reading, &name_reading->languages);
+    name_reading->languages = readings->of(name);
     name_reading->read = true;
   }
-  read_candidate(name_reading->languages, readings->of(candidate.repair), &candidate);
+  read_candidate(name_reading->languages, readings->of(candidate.repair.c_str()), &candidate);
   read_candidate_words(name, &candidate);
   if (candidate.kind != int(weighing->kinds.size()) - 1)
     candidate.prior = kind_prior(weighing->kinds[std::size_t(candidate.kind)]);
@@ -610,11 +704,10 @@ void add_candidates(const char16_t* name, int index, Weighing* weighing) {
   NameReadings name_reading;
   int oddity = -1;
   static NameBytes bytes;
-  static JudgedTexts texts;
-  texts.count = 0;
   collect_units(name, weighing->shortcuts, &bytes);
   static RepairReadings readings;
   readings.count = 0;
+  readings.shortcuts = weighing->shortcuts;
   const int compose_kind = int(weighing->kinds.size()) - 1;
   weighing->first_of_name[std::size_t(index)] = int(weighing->candidates.size());
   // utf8-as kinds whose pages give the name the same bytes undo it alike.
@@ -630,7 +723,7 @@ void add_candidates(const char16_t* name, int index, Weighing* weighing) {
     const NameReading* reading = whole_reading_in(recode_kind, &bytes);
     if (reading != nullptr) {
       if (!undo_read_as(recode_kind, kind, name, oddity < 0 ? (oddity = oddity_of(name)) : oddity,
-                        *reading, &bytes, &texts, &candidate))
+                        *reading, &bytes, &candidate))
         continue;
       add_candidate(name, candidate, weighing, &name_reading, &readings);
       continue;
