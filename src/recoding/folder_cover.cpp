@@ -285,11 +285,8 @@ void collect_units(const char16_t* name, bool shortcuts, NameBytes* bytes) {
   }
 }
 
-PageBytes& bytes_in(std::int32_t page, NameBytes* name) {
-  const std::size_t slot = slot_of(page);
+PageBytes& find_bytes_in(std::int32_t page, std::size_t slot, NameBytes* name) {
   PageBytes& bytes = name->pages[slot];
-  if (bytes.page == page)
-    return bytes;
   name->known.push_back(slot);
   bytes.page = page;
   bytes.count = ReadingCount::one;
@@ -311,6 +308,12 @@ PageBytes& bytes_in(std::int32_t page, NameBytes* name) {
     }
   }
   return bytes;
+}
+
+inline PageBytes& bytes_in(std::int32_t page, NameBytes* name) {
+  const std::size_t slot = slot_of(page);
+  PageBytes& bytes = name->pages[slot];
+  return bytes.page == page ? bytes : find_bytes_in(page, slot, name);
 }
 
 // The name's whole reading in the page that a read-as kind read it in, which
@@ -416,6 +419,31 @@ void find_kept_ascii(const CodePageTable& read, const CodePageTable& written, Re
   }
 }
 
+// By byte of a single-byte page, a bit for each pair of neighbours between
+// which the character it reads as refuses a repair; every bit for an
+// undefined byte. Built on first use for each page, which kinds share.
+const std::array<std::uint16_t, 256>& spoils_in(std::int32_t page) {
+  static std::array<std::uint16_t, 256> pages[page_count];
+  static bool built[page_count] = {};
+  const std::size_t slot = slot_of(page);
+  std::array<std::uint16_t, 256>& spoils = pages[slot];
+  if (built[slot])
+    return spoils;
+  built[slot] = true;
+  const CodePageTable& table = table_in_slot(slot);
+  for (int byte = 0; byte < 256; ++byte) {
+    for (int before = 0; before < neighbour_kinds; ++before) {
+      for (int after = 0; after < neighbour_kinds; ++after) {
+        if (is_set(table.undefined, byte) ||
+            spoils_between(Neighbour(before), table.single[byte], Neighbour(after)))
+          spoils[std::size_t(byte)] |=
+              std::uint16_t(1 << around_of(Neighbour(before), Neighbour(after)));
+      }
+    }
+  }
+  return spoils;
+}
+
 // By the kind's place among the cover's kinds, built on first use.
 const ReadAsBytes& read_as_bytes_of(int index, const RecodeKind& kind) {
   static std::vector<ReadAsBytes> kinds(cover_kinds().size());
@@ -428,15 +456,8 @@ const ReadAsBytes& read_as_bytes_of(int index, const RecodeKind& kind) {
   if (!bytes.single_byte_written && !bytes.double_byte_written)
     return bytes;
   const CodePageTable& written = code_page_table(kind.written);
-  for (int byte = 0; byte < 256 && bytes.single_byte_written; ++byte) {
-    for (int before = 0; before < neighbour_kinds; ++before) {
-      for (int after = 0; after < neighbour_kinds; ++after) {
-        if (is_set(written.undefined, byte) ||
-            spoils_between(Neighbour(before), written.single[byte], Neighbour(after)))
-          bytes.spoils[byte] |= std::uint16_t(1 << around_of(Neighbour(before), Neighbour(after)));
-      }
-    }
-  }
+  if (bytes.single_byte_written)
+    std::copy(std::begin(spoils_in(kind.written)), std::end(spoils_in(kind.written)), bytes.spoils);
   bytes.single_byte_pages = !is_double_byte(kind.read);
   if (bytes.single_byte_pages)
     find_kept_ascii(code_page_table(kind.read), written, &bytes);
@@ -813,6 +834,11 @@ struct KindScratch {
   std::vector<const RepairCandidate*> open_candidates;
   std::vector<int> indexes;
   std::vector<std::int32_t> evidence;
+  // For each kind, its folder language and how many open candidates it was
+  // found from, with the shortcuts: names only close, so that as many are
+  // the same ones.
+  std::vector<int> language_of_kind;
+  std::vector<std::size_t> language_from;
 };
 
 KindWeight weigh_kind(const Weighing& weighing, int kind, int open_touched, KindScratch* scratch) {
@@ -831,7 +857,12 @@ KindWeight weigh_kind(const Weighing& weighing, int kind, int open_touched, Kind
   }
   if (open_candidates.empty())
     return weight;
-  weight.language = folder_language(open_candidates);
+  const std::size_t k = std::size_t(kind);
+  if (!weighing.shortcuts || scratch->language_from[k] != open_candidates.size()) {
+    scratch->language_of_kind[k] = folder_language(open_candidates);
+    scratch->language_from[k] = open_candidates.size();
+  }
+  weight.language = scratch->language_of_kind[k];
   std::vector<std::int32_t>& evidence = scratch->evidence;
   evidence.clear();
   for (const RepairCandidate* candidate : open_candidates)
@@ -1169,6 +1200,8 @@ FolderCover cover_with(const std::vector<const char16_t*>& names, bool shortcuts
   FolderCover cover;
   std::vector<bool> spent(weighing.kinds.size(), false);
   KindScratch scratch;
+  scratch.language_of_kind.assign(weighing.kinds.size(), 0);
+  scratch.language_from.assign(weighing.kinds.size(), 0);
   for (;;) {
     const int open_touched = open_touched_count(weighing);
     std::vector<KindWeight> weights(weighing.kinds.size());
