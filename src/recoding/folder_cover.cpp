@@ -35,12 +35,12 @@ bool is_touched(const char16_t* name) {
 }
 
 // What the cover learns of a text is kept from one name and folder to the
-// next, by where the text hashes to. How a text reads (read_text) and what
-// its text says of a read-as repair (judge_read_as_text) take every ASCII
-// digit alike, so that texts that differ only in their digits share it: the
-// key is the text with each digit taken as "0", and the names of a folder of
-// numbered files ("Ærø 12145.jpg", "Ærø 12146.jpg") and their repairs are
-// read and judged once.
+// next, by where the text hashes to. How a text reads (read_text), what its
+// text says of a read-as repair (judge_read_as_text) and a name's oddity
+// (oddity_of) take every ASCII digit alike, so that texts that differ only
+// in their digits share it: the key is the text with each digit taken as
+// "0", and the names of a folder of numbered files ("Ærø 12145.jpg",
+// "Ærø 12146.jpg") and their repairs are read and judged once.
 constexpr std::size_t remembered_texts = 2048;
 
 // The text's key, in key, and where it hashes to.
@@ -623,6 +623,25 @@ bool is_plainly_wrong(const RecodeKind& kind, const char16_t* name, NameBytes& b
   return plainly_wrong_repair(kind, name, bytes, repair) && mixes_scripts(repair);
 }
 
+struct RememberedOddity {
+  std::u16string key;
+  int oddity;
+};
+
+// The name's oddity (oddity_of), which takes every ASCII digit alike too.
+int oddity_of_name(const char16_t* name, bool shortcuts) {
+  if (!shortcuts)
+    return oddity_of(name);
+  static std::vector<RememberedOddity> remembered(remembered_texts);
+  thread_local std::u16string key;
+  RememberedOddity& slot = remembered[slot_of_text(name, &key)];
+  if (slot.key.empty() || slot.key != key) {
+    slot.oddity = oddity_of(name);
+    slot.key = key;
+  }
+  return slot.oddity;
+}
+
 struct RememberedJudging {
   std::u16string key;
   ReadAsText judged;
@@ -743,7 +762,8 @@ void add_candidates(const char16_t* name, int index, Weighing* weighing) {
     candidate.kind = kind;
     const NameReading* reading = whole_reading_in(recode_kind, &bytes);
     if (reading != nullptr) {
-      if (!undo_read_as(recode_kind, kind, name, oddity < 0 ? (oddity = oddity_of(name)) : oddity,
+      if (!undo_read_as(recode_kind, kind, name,
+                        oddity < 0 ? (oddity = oddity_of_name(name, weighing->shortcuts)) : oddity,
                         *reading, &bytes, &candidate))
         continue;
       add_candidate(name, candidate, weighing, &name_reading, &readings);
@@ -778,8 +798,10 @@ void add_candidates(const char16_t* name, int index, Weighing* weighing) {
       candidate.marked = true;
       candidate.marks = composition_marks;
       candidate.form = recode_compose;
-    } else if (!undo_for_candidate(recode_kind, name,
-                                   oddity < 0 ? (oddity = oddity_of(name)) : oddity, &candidate)) {
+    } else if (!undo_for_candidate(
+                   recode_kind, name,
+                   oddity < 0 ? (oddity = oddity_of_name(name, weighing->shortcuts)) : oddity,
+                   &candidate)) {
       note_utf8_repair(recode_kind, false, &bytes);
       if (page != no_page)
         undone_bytes.push_back({page, -1});
