@@ -224,6 +224,10 @@ struct NameBytes {
   std::uint64_t ascii[2] = {};
   std::uint8_t around[checked_units];
   bool shortcuts = true;
+  // With the shortcuts, a bit for each page (by its place) that shows no
+  // byte as the first of the name's units that it does not show as one
+  // byte alone: the name has no bytes in it (as find_bytes_in finds).
+  std::uint64_t no_bytes = 0;
   PageBytes pages[page_count];
   // The places of the pages whose bytes are known, in the order asked.
   std::vector<std::size_t> known;
@@ -254,6 +258,37 @@ constexpr int anything_around = neighbour_kinds * neighbour_kinds - 1;
 constexpr std::uint64_t letter_bits[2] = {
     0, (std::uint64_t(0x3FFFFFF) << ('A' - 64)) | (std::uint64_t(0x3FFFFFF) << ('a' - 64))};
 
+static_assert(page_count <= 64);
+
+// For a unit beyond ASCII, a bit for each page (by its place) that shows no
+// byte as it, and one for each where it stands for several bytes, or is a
+// substitute that the page cannot write: what find_bytes_in makes of it.
+// Found on first sight of the unit, by where it hashes to.
+struct UnitPages {
+  char16_t unit = 0;
+  std::uint64_t none = 0;
+  std::uint64_t several = 0;
+};
+
+const UnitPages& pages_of_unit(char16_t unit) {
+  constexpr std::size_t remembered_units = 1024;
+  static std::vector<UnitPages> units(remembered_units);
+  UnitPages& pages = units[unit % remembered_units];
+  if (pages.unit == unit)
+    return pages;
+  pages.unit = unit;
+  pages.none = pages.several = 0;
+  for (std::size_t slot = 0; slot < page_count; ++slot) {
+    const CodePageTable& table = table_in_slot(slot);
+    const std::uint16_t choice = only_bytes_shown_as(table, unit);
+    if (choice == 0)
+      pages.none |= std::uint64_t(1) << slot;
+    else if (choice == shown_as_several || (is_substitute(unit) && !table_encodes(table, unit)))
+      pages.several |= std::uint64_t(1) << slot;
+  }
+  return pages;
+}
+
 void collect_units(const char16_t* name, bool shortcuts, NameBytes* bytes) {
   bytes->text = name;
   bytes->count = 0;
@@ -265,6 +300,8 @@ void collect_units(const char16_t* name, bool shortcuts, NameBytes* bytes) {
   for (const std::size_t slot : bytes->known)
     bytes->pages[slot].page = 0;
   bytes->known.clear();
+  bytes->no_bytes = 0;
+  std::uint64_t undecided = ~std::uint64_t(0);
   for (const char16_t* unit = name; *unit != 0; ++unit) {
     if (*unit < 0x80) {
       bytes->ascii[*unit / 64] |= std::uint64_t(1) << (*unit % 64);
@@ -282,6 +319,11 @@ void collect_units(const char16_t* name, bool shortcuts, NameBytes* bytes) {
         std::uint8_t(around_of(unit > name ? neighbour_of(unit - 1) : Neighbour::other,
                                unit[1] != 0 ? neighbour_of(unit + 1) : Neighbour::other));
     bytes->units[bytes->count++] = *unit;
+    if (shortcuts && undecided != 0) {
+      const UnitPages& pages = pages_of_unit(*unit);
+      bytes->no_bytes |= undecided & pages.none;
+      undecided &= ~(pages.none | pages.several);
+    }
   }
 }
 
@@ -574,7 +616,8 @@ bool may_change(const RecodeKind& kind, int index, NameBytes* name) {
     return name->raw_bytes;
   if ((kind.form != recode_utf8_as && kind.form != recode_read_as) || name->too_long)
     return true;
-  if (is_only_raw_bytes(*name))
+  if (is_only_raw_bytes(*name) ||
+      (name->shortcuts && (name->no_bytes >> slot_of(kind.read) & 1) != 0))
     return false;
   PageBytes& bytes = bytes_in(kind.read, name);
   if (bytes.count != ReadingCount::one)
