@@ -213,3 +213,32 @@ TEST(LanguageModel, EachLanguageHasTheScriptItIsWrittenIn) {
 }
 
 }  // namespace
+
+// The cover keeps texts' readings by their text with every digit taken as
+// "0": a text must read as the same text with other digits does, wherever
+// the digits stand (alone, before a unit, inside a word, in an extension).
+TEST(LanguageModel, TextsThatDifferOnlyInTheirDigitsReadAlike) {
+  const std::u16string texts[] = {
+      u"Kraków 2019.jpg", u"50°C ±2",
+      u"x2y3z",           u"Track 07 – «Ёлки».mp3",
+      u"9€ 10‰",          u"IMG_0042.mp4",
+      u"Ærø 12145.7z",    u"שלום 1",
+      u"東京2020",        u"0",
+      u"a1'b 2’",         u"Zoë\u00A0№5",
+  };
+  for (const std::u16string& text : texts) {
+    std::u16string other = text;
+    for (char16_t& unit : other) {
+      if (unit >= u'0' && unit <= u'9')
+        unit = char16_t(u'0' + (unit - u'0' + 7) % 10);
+    }
+    const Reading a = read(text);
+    const Reading b = read(other);
+    EXPECT_EQ(std::vector<std::int32_t>(a.cost, a.cost + language_capacity),
+              std::vector<std::int32_t>(b.cost, b.cost + language_capacity))
+        << fake_utf8(text);
+    EXPECT_EQ(a.best, b.best) << fake_utf8(text);
+    EXPECT_EQ(a.letters, b.letters) << fake_utf8(text);
+    EXPECT_EQ(a.foreign, b.foreign) << fake_utf8(text);
+  }
+}

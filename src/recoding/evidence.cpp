@@ -216,17 +216,8 @@ std::int32_t evidence_in_language_of_folder(const RepairCandidate& candidate, in
 namespace {
 
 bool is_letter_unit(char16_t unit) {
-  return is_letter_in(traits_of(unit)) || kind_in(traits_of(unit)) == kind_mark;
-}
-
-int word_length_around(const std::u16string_view text, std::size_t at) {
-  std::size_t first = at;
-  std::size_t last = at;
-  while (first > 0 && is_letter_unit(text[first - 1]))
-    --first;
-  while (last + 1 < text.size() && is_letter_unit(text[last + 1]))
-    ++last;
-  return is_letter_unit(text[at]) ? int(last - first + 1) : 0;
+  const std::uint16_t traits = traits_of(unit);
+  return is_letter_in(traits) || kind_in(traits) == kind_mark;
 }
 
 }  // namespace
@@ -234,12 +225,20 @@ int word_length_around(const std::u16string_view text, std::size_t at) {
 int changed_word_letters(const char16_t* name, const char16_t* repair) {
   const std::u16string_view before(name);
   const std::u16string_view after(repair);
+  // Where the lengths differ (a double-byte page), every word counts.
+  const bool same_length = before.size() == after.size();
   int longest = 0;
-  for (std::size_t i = 0; i < after.size(); ++i) {
-    // Where the lengths differ (a double-byte page), every word counts.
-    if (before.size() == after.size() && before[i] == after[i])
+  for (std::size_t i = 0; i < after.size();) {
+    if (!is_letter_unit(after[i])) {
+      ++i;
       continue;
-    longest = std::max(longest, word_length_around(after, i));
+    }
+    const std::size_t first = i;
+    bool changed = false;
+    for (; i < after.size() && is_letter_unit(after[i]); ++i)
+      changed = changed || !same_length || before[i] != after[i];
+    if (changed)
+      longest = std::max(longest, int(i - first));
   }
   return longest;
 }

@@ -222,3 +222,26 @@ TEST(Evidence, ACharacterThatSpoilsBetweenItsNeighboursRefusesEveryReadAsRepairT
 }
 
 }  // namespace
+
+// The cover keeps the judging of read-as texts by their text with every
+// digit taken as "0": the character tables hold every ASCII digit alike, and
+// a text is judged as the same text with other digits is.
+TEST(Evidence, TextsThatDifferOnlyInTheirDigitsAreJudgedAlike) {
+  for (char16_t digit = u'1'; digit <= u'9'; ++digit) {
+    EXPECT_EQ(traits_of(digit), traits_of(u'0'));
+    EXPECT_EQ(alphabets_of(digit), alphabets_of(u'0'));
+  }
+  const std::u16string texts[] = {
+      u"Kraków 2019.jpg", u"ÄŤ4Ĺ", u"x2ьy", u"Ã3©", u"50°C ±2", u"µ9m", u"¡3í", u"Ĺ’4s",
+  };
+  for (const std::u16string& text : texts) {
+    std::u16string other = text;
+    for (char16_t& unit : other) {
+      if (unit >= u'0' && unit <= u'9')
+        unit = char16_t(u'0' + (unit - u'0' + 3) % 10);
+    }
+    EXPECT_EQ(judge_read_as_text(text.c_str()), judge_read_as_text(other.c_str()))
+        << fake_utf8(text);
+    EXPECT_EQ(oddity_of(text.c_str()), oddity_of(other.c_str())) << fake_utf8(text);
+  }
+}

@@ -1,6 +1,7 @@
 #include "recoding/folder_cover.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -33,14 +34,57 @@ bool is_touched(const char16_t* name) {
   return false;
 }
 
+// What the cover learns of a text is kept from one name and folder to the
+// next, by where the text hashes to. How a text reads (read_text), what its
+// text says of a read-as repair (judge_read_as_text) and a name's oddity
+// (oddity_of) take every ASCII digit alike, so that texts that differ only
+// in their digits share it: the key is the text with each digit taken as
+// "0", and the names of a folder of numbered files ("Ærø 12145.jpg",
+// "Ærø 12146.jpg") and their repairs are read and judged once.
+constexpr std::size_t remembered_texts = 2048;
+
+// The text's key, in key, and where it hashes to.
+std::size_t slot_of_text(const char16_t* text, std::u16string* key) {
+  key->clear();
+  std::uint32_t hash = 2166136261u;
+  for (const char16_t* unit = text; *unit != 0; ++unit) {
+    const char16_t taken = *unit >= u'0' && *unit <= u'9' ? u'0' : *unit;
+    key->push_back(taken);
+    hash = (hash ^ taken) * 16777619u;
+  }
+  return hash % remembered_texts;
+}
+
+struct RememberedReading {
+  std::u16string key;
+  ReadLanguages languages;
+};
+
+const ReadLanguages& languages_of(const char16_t* text) {
+  static std::vector<RememberedReading> remembered(remembered_texts);
+  thread_local std::u16string key;
+  RememberedReading& slot = remembered[slot_of_text(text, &key)];
+  if (slot.key.empty() || slot.key != key) {
+    Reading reading;
+    read_text(text, &reading);
+    read_languages(reading, &slot.languages);
+    slot.key = key;
+  }
+  return slot.languages;
+}
+
 // Readings of the repairs of one name: the kinds that undo it often agree.
-// They keep their room from one name to the next.
+// They keep their room from one name to the next. With the shortcuts, each
+// text's reading is looked up among the ones kept (languages_of) instead.
 struct RepairReadings {
   std::vector<std::u16string> repairs;
   std::vector<ReadLanguages> readings;
   std::size_t count = 0;
+  bool shortcuts = true;
 
-  const ReadLanguages& of(const std::u16string& repair) {
+  const ReadLanguages& of(const char16_t* repair) {
+    if (shortcuts)
+      return languages_of(repair);
     for (std::size_t i = 0; i < count; ++i) {
       if (repairs[i] == repair)
         return readings[i];
@@ -50,7 +94,7 @@ struct RepairReadings {
       readings.emplace_back();
     }
     Reading reading;
-    read_text(repair.c_str(), &reading);
+    read_text(repair, &reading);
     repairs[count] = repair;
     read_languages(reading, &readings[count]);
     return readings[count++];
@@ -138,18 +182,31 @@ struct PageBytes {
 
 constexpr std::size_t page_count = std::size(recoding_code_pages);
 
-// The place of a code page among the recoding pages.
+constexpr std::int32_t largest_recoding_page = [] {
+  std::int32_t largest = 0;
+  for (const std::int32_t known : recoding_code_pages)
+    largest = std::max(largest, known);
+  return largest;
+}();
+
+// The place of each code page among the recoding pages, by its number.
+constexpr auto page_slots = [] {
+  std::array<std::uint8_t, largest_recoding_page + 1> built{};
+  for (std::size_t i = 0; i < page_count; ++i)
+    built[std::size_t(recoding_code_pages[i])] = std::uint8_t(i);
+  return built;
+}();
+
 std::size_t slot_of(std::int32_t page) {
-  static const std::vector<std::uint8_t> slots = [] {
-    std::int32_t largest = 0;
-    for (const std::int32_t known : recoding_code_pages)
-      largest = std::max(largest, known);
-    std::vector<std::uint8_t> built(std::size_t(largest) + 1, 0);
-    for (std::size_t i = 0; i < page_count; ++i)
-      built[std::size_t(recoding_code_pages[i])] = std::uint8_t(i);
-    return built;
-  }();
-  return slots[std::size_t(page)];
+  return page_slots[std::size_t(page)];
+}
+
+// The table of the page in the slot, looked up once.
+const CodePageTable& table_in_slot(std::size_t slot) {
+  static const CodePageTable* tables[page_count] = {};
+  if (tables[slot] == nullptr)
+    tables[slot] = &code_page_table(recoding_code_pages[slot]);
+  return *tables[slot];
 }
 
 struct NameBytes {
@@ -167,6 +224,10 @@ struct NameBytes {
   std::uint64_t ascii[2] = {};
   std::uint8_t around[checked_units];
   bool shortcuts = true;
+  // With the shortcuts, a bit for each page (by its place) that shows no
+  // byte as the first of the name's units that it does not show as one
+  // byte alone: the name has no bytes in it (as find_bytes_in finds).
+  std::uint64_t no_bytes = 0;
   PageBytes pages[page_count];
   // The places of the pages whose bytes are known, in the order asked.
   std::vector<std::size_t> known;
@@ -197,6 +258,37 @@ constexpr int anything_around = neighbour_kinds * neighbour_kinds - 1;
 constexpr std::uint64_t letter_bits[2] = {
     0, (std::uint64_t(0x3FFFFFF) << ('A' - 64)) | (std::uint64_t(0x3FFFFFF) << ('a' - 64))};
 
+static_assert(page_count <= 64);
+
+// For a unit beyond ASCII, a bit for each page (by its place) that shows no
+// byte as it, and one for each where it stands for several bytes, or is a
+// substitute that the page cannot write: what find_bytes_in makes of it.
+// Found on first sight of the unit, by where it hashes to.
+struct UnitPages {
+  char16_t unit = 0;
+  std::uint64_t none = 0;
+  std::uint64_t several = 0;
+};
+
+const UnitPages& pages_of_unit(char16_t unit) {
+  constexpr std::size_t remembered_units = 1024;
+  static std::vector<UnitPages> units(remembered_units);
+  UnitPages& pages = units[unit % remembered_units];
+  if (pages.unit == unit)
+    return pages;
+  pages.unit = unit;
+  pages.none = pages.several = 0;
+  for (std::size_t slot = 0; slot < page_count; ++slot) {
+    const CodePageTable& table = table_in_slot(slot);
+    const std::uint16_t choice = only_bytes_shown_as(table, unit);
+    if (choice == 0)
+      pages.none |= std::uint64_t(1) << slot;
+    else if (choice == shown_as_several || (is_substitute(unit) && !table_encodes(table, unit)))
+      pages.several |= std::uint64_t(1) << slot;
+  }
+  return pages;
+}
+
 void collect_units(const char16_t* name, bool shortcuts, NameBytes* bytes) {
   bytes->text = name;
   bytes->count = 0;
@@ -208,6 +300,8 @@ void collect_units(const char16_t* name, bool shortcuts, NameBytes* bytes) {
   for (const std::size_t slot : bytes->known)
     bytes->pages[slot].page = 0;
   bytes->known.clear();
+  bytes->no_bytes = 0;
+  std::uint64_t undecided = ~std::uint64_t(0);
   for (const char16_t* unit = name; *unit != 0; ++unit) {
     if (*unit < 0x80) {
       bytes->ascii[*unit / 64] |= std::uint64_t(1) << (*unit % 64);
@@ -225,21 +319,23 @@ void collect_units(const char16_t* name, bool shortcuts, NameBytes* bytes) {
         std::uint8_t(around_of(unit > name ? neighbour_of(unit - 1) : Neighbour::other,
                                unit[1] != 0 ? neighbour_of(unit + 1) : Neighbour::other));
     bytes->units[bytes->count++] = *unit;
+    if (shortcuts && undecided != 0) {
+      const UnitPages& pages = pages_of_unit(*unit);
+      bytes->no_bytes |= undecided & pages.none;
+      undecided &= ~(pages.none | pages.several);
+    }
   }
 }
 
-PageBytes& bytes_in(std::int32_t page, NameBytes* name) {
-  const std::size_t slot = slot_of(page);
+PageBytes& find_bytes_in(std::int32_t page, std::size_t slot, NameBytes* name) {
   PageBytes& bytes = name->pages[slot];
-  if (bytes.page == page)
-    return bytes;
   name->known.push_back(slot);
   bytes.page = page;
   bytes.count = ReadingCount::one;
   bytes.length = 0;
   bytes.utf8_repairs = -1;
   bytes.whole_read = false;
-  const CodePageTable& table = code_page_table(page);
+  const CodePageTable& table = table_in_slot(slot);
   for (int i = 0; i < name->count && bytes.count == ReadingCount::one; ++i) {
     const std::uint16_t choice = only_bytes_shown_as(table, name->units[i]);
     if (choice == 0) {
@@ -254,6 +350,12 @@ PageBytes& bytes_in(std::int32_t page, NameBytes* name) {
     }
   }
   return bytes;
+}
+
+inline PageBytes& bytes_in(std::int32_t page, NameBytes* name) {
+  const std::size_t slot = slot_of(page);
+  PageBytes& bytes = name->pages[slot];
+  return bytes.page == page ? bytes : find_bytes_in(page, slot, name);
 }
 
 // The name's whole reading in the page that a read-as kind read it in, which
@@ -335,6 +437,8 @@ bool is_utf8_read_in(std::int32_t read_page, const NameBytes* name, PageBytes& b
 struct ReadAsBytes {
   bool known = false;
   bool single_byte_written = false;
+  // An East Asian written page (first_character_refuses).
+  bool double_byte_written = false;
   bool single_byte_pages = false;
   // By byte, a bit for each pair of neighbours (around_of) between which it
   // refuses a repair; every bit for an undefined byte.
@@ -357,6 +461,31 @@ void find_kept_ascii(const CodePageTable& read, const CodePageTable& written, Re
   }
 }
 
+// By byte of a single-byte page, a bit for each pair of neighbours between
+// which the character it reads as refuses a repair; every bit for an
+// undefined byte. Built on first use for each page, which kinds share.
+const std::array<std::uint16_t, 256>& spoils_in(std::int32_t page) {
+  static std::array<std::uint16_t, 256> pages[page_count];
+  static bool built[page_count] = {};
+  const std::size_t slot = slot_of(page);
+  std::array<std::uint16_t, 256>& spoils = pages[slot];
+  if (built[slot])
+    return spoils;
+  built[slot] = true;
+  const CodePageTable& table = table_in_slot(slot);
+  for (int byte = 0; byte < 256; ++byte) {
+    for (int before = 0; before < neighbour_kinds; ++before) {
+      for (int after = 0; after < neighbour_kinds; ++after) {
+        if (is_set(table.undefined, byte) ||
+            spoils_between(Neighbour(before), table.single[byte], Neighbour(after)))
+          spoils[std::size_t(byte)] |=
+              std::uint16_t(1 << around_of(Neighbour(before), Neighbour(after)));
+      }
+    }
+  }
+  return spoils;
+}
+
 // By the kind's place among the cover's kinds, built on first use.
 const ReadAsBytes& read_as_bytes_of(int index, const RecodeKind& kind) {
   static std::vector<ReadAsBytes> kinds(cover_kinds().size());
@@ -364,19 +493,13 @@ const ReadAsBytes& read_as_bytes_of(int index, const RecodeKind& kind) {
   if (bytes.known)
     return bytes;
   bytes.known = true;
-  bytes.single_byte_written = !is_double_byte(kind.written) && kind.written != 1258;
-  if (!bytes.single_byte_written)
+  bytes.double_byte_written = is_double_byte(kind.written);
+  bytes.single_byte_written = !bytes.double_byte_written && kind.written != 1258;
+  if (!bytes.single_byte_written && !bytes.double_byte_written)
     return bytes;
   const CodePageTable& written = code_page_table(kind.written);
-  for (int byte = 0; byte < 256; ++byte) {
-    for (int before = 0; before < neighbour_kinds; ++before) {
-      for (int after = 0; after < neighbour_kinds; ++after) {
-        if (is_set(written.undefined, byte) ||
-            spoils_between(Neighbour(before), written.single[byte], Neighbour(after)))
-          bytes.spoils[byte] |= std::uint16_t(1 << around_of(Neighbour(before), Neighbour(after)));
-      }
-    }
-  }
+  if (bytes.single_byte_written)
+    std::copy(std::begin(spoils_in(kind.written)), std::end(spoils_in(kind.written)), bytes.spoils);
   bytes.single_byte_pages = !is_double_byte(kind.read);
   if (bytes.single_byte_pages)
     find_kept_ascii(code_page_table(kind.read), written, &bytes);
@@ -389,11 +512,53 @@ bool keeps_ascii_of(const ReadAsBytes& kind, const NameBytes& name) {
          (name.ascii[1] & ~kind.ascii_kept[1]) == 0;
 }
 
+// The neighbour of a repaired character beyond ASCII that the unit at the
+// place stands for in the repair: the end of the name, an ASCII unit that
+// the kind keeps, or one beyond ASCII, which may become anything.
+Neighbour neighbour_at(const char16_t* unit) {
+  return *unit == 0 ? Neighbour::other : neighbour_of(unit);
+}
+
+// An East Asian written page reads a lead byte with the byte after it. Where
+// the read page is single-byte and the kind keeps the name's ASCII units,
+// every byte before the first unit beyond ASCII is ASCII and reads alone, so
+// that the repair's first character beyond ASCII is told from the name's
+// bytes: its first byte's own where that byte leads no pair, else the pair of
+// it and the byte after (an ASCII unit's, or the next unit's). Whether the
+// undoing fails there (an undefined byte or pair, a lead byte that ends the
+// name), or that character refuses the repair between the units around it.
+bool first_character_refuses(const ReadAsBytes& kind, const NameBytes& name, const PageBytes& bytes,
+                             const CodePageTable& written) {
+  if (!keeps_ascii_of(kind, name) || bytes.length != name.count || bytes.length == 0)
+    return false;
+  const char16_t* first = name.text;
+  while (*first < 0x80)
+    ++first;
+  const Neighbour before = first > name.text ? neighbour_of(first - 1) : Neighbour::other;
+  const unsigned char lead = bytes.bytes[0];
+  const std::uint8_t block = written.pair_block[lead];
+  if (block == 0) {
+    return is_set(written.undefined, lead) ||
+           spoils_between(before, written.single[lead], neighbour_at(first + 1));
+  }
+  if (first[1] == 0)
+    return true;
+  const unsigned char trail =
+      first[1] < 0x80 ? static_cast<unsigned char>(first[1]) : bytes.bytes[1];
+  const char16_t pair = written.pair_blocks[block][trail];
+  return pair == 0 || spoils_between(before, pair, neighbour_at(first + 2));
+}
+
 // Whether the name's bytes in the read page refuse the kind's repair, told
 // from them alone. A substitute may stand for other bytes than its own where
 // the readings are several: names with one are left to the undoing.
-bool refuses_repair(const ReadAsBytes& kind, const NameBytes& name, const PageBytes& bytes) {
-  if (!kind.single_byte_written || name.substitutes)
+bool refuses_repair(const ReadAsBytes& kind, std::int32_t written_page, const NameBytes& name,
+                    const PageBytes& bytes) {
+  if (name.substitutes)
+    return false;
+  if (kind.double_byte_written)
+    return first_character_refuses(kind, name, bytes, code_page_table(written_page));
+  if (!kind.single_byte_written)
     return false;
   const bool around_known = keeps_ascii_of(kind, name) && bytes.length == name.count;
   for (int i = 0; i < bytes.length; ++i) {
@@ -439,7 +604,7 @@ bool cannot_undo(const RecodeKind& kind, int index, NameBytes* name) {
   if (kind.form == recode_utf8_as)
     return shows_letters_as_themselves(kind.read) && (name->ascii[0] & ~letter_bits[0]) == 0 &&
            (name->ascii[1] & ~letter_bits[1]) == 0 && !is_utf8_shaped(bytes.bytes, bytes.length);
-  return refuses_repair(read_as_bytes_of(index, kind), *name, bytes);
+  return refuses_repair(read_as_bytes_of(index, kind), kind.written, *name, bytes);
 }
 
 // Whether undoing the kind could change the name, told cheaply from its
@@ -451,14 +616,16 @@ bool may_change(const RecodeKind& kind, int index, NameBytes* name) {
     return name->raw_bytes;
   if ((kind.form != recode_utf8_as && kind.form != recode_read_as) || name->too_long)
     return true;
-  if (is_only_raw_bytes(*name))
+  if (is_only_raw_bytes(*name) ||
+      (name->shortcuts && (name->no_bytes >> slot_of(kind.read) & 1) != 0))
     return false;
   PageBytes& bytes = bytes_in(kind.read, name);
   if (bytes.count != ReadingCount::one)
     return bytes.count == ReadingCount::several;
   if (kind.form == recode_utf8_as)
     return bytes.length > 0 && is_utf8_shaped(bytes.bytes, bytes.length);
-  if ((name->shortcuts && refuses_repair(read_as_bytes_of(index, kind), *name, bytes)) ||
+  if ((name->shortcuts &&
+       refuses_repair(read_as_bytes_of(index, kind), kind.written, *name, bytes)) ||
       is_utf8_read_in(kind.read, name, bytes))
     return false;
   const CodePageTable& read = code_page_table(kind.read);
@@ -499,27 +666,39 @@ bool is_plainly_wrong(const RecodeKind& kind, const char16_t* name, NameBytes& b
   return plainly_wrong_repair(kind, name, bytes, repair) && mixes_scripts(repair);
 }
 
-// The read-as repairs of the name in hand and what their texts say.
-struct JudgedTexts {
-  std::vector<std::u16string> texts;
-  std::vector<ReadAsText> judged;
-  std::size_t count = 0;
+struct RememberedOddity {
+  std::u16string key;
+  int oddity;
 };
 
-ReadAsText judged_text(const char16_t* repair, JudgedTexts* texts) {
-  const std::u16string_view text(repair);
-  for (std::size_t i = 0; i < texts->count; ++i) {
-    if (texts->texts[i].size() == text.size() &&
-        std::equal(text.begin(), text.end(), texts->texts[i].begin()))
-      return texts->judged[i];
+// The name's oddity (oddity_of), which takes every ASCII digit alike too.
+int oddity_of_name(const char16_t* name, bool shortcuts) {
+  if (!shortcuts)
+    return oddity_of(name);
+  static std::vector<RememberedOddity> remembered(remembered_texts);
+  thread_local std::u16string key;
+  RememberedOddity& slot = remembered[slot_of_text(name, &key)];
+  if (slot.key.empty() || slot.key != key) {
+    slot.oddity = oddity_of(name);
+    slot.key = key;
   }
-  if (texts->count == texts->texts.size()) {
-    texts->texts.emplace_back();
-    texts->judged.emplace_back();
+  return slot.oddity;
+}
+
+struct RememberedJudging {
+  std::u16string key;
+  ReadAsText judged;
+};
+
+ReadAsText judged_text(const char16_t* repair) {
+  static std::vector<RememberedJudging> remembered(remembered_texts);
+  thread_local std::u16string key;
+  RememberedJudging& slot = remembered[slot_of_text(repair, &key)];
+  if (slot.key.empty() || slot.key != key) {
+    slot.judged = judge_read_as_text(repair);
+    slot.key = key;
   }
-  texts->texts[texts->count] = repair;
-  texts->judged[texts->count] = judge_read_as_text(repair);
-  return texts->judged[texts->count++];
+  return slot.judged;
 }
 
 bool same_text(const char16_t* a, const char16_t* b) {
@@ -530,12 +709,12 @@ bool same_text(const char16_t* a, const char16_t* b) {
 
 // A read-as kind the quick way: undone from the name's bytes in its read
 // page, which the kinds of that page share, its repair's text judged once for
-// all the kinds that undo the name alike. As undo_for_candidate after
+// all the kinds that undo the name alike, and the names that differ from it
+// only in their digits (judged_text). As undo_for_candidate after
 // is_plainly_wrong: where the text that is_plainly_wrong looks at is the
 // repair, the judging of the repair tells what it would.
 bool undo_read_as(const RecodeKind& kind, int index, const char16_t* name, int name_oddity,
-                  const NameReading& reading, NameBytes* bytes, JudgedTexts* texts,
-                  RepairCandidate* candidate) {
+                  const NameReading& reading, NameBytes* bytes, RepairCandidate* candidate) {
   char16_t repair[repair_capacity];
   if (!undo_read_misreading(kind, name, reading, repair, repair_capacity))
     return false;
@@ -544,7 +723,7 @@ bool undo_read_as(const RecodeKind& kind, int index, const char16_t* name, int n
       plainly_wrong_repair(kind, name, *bytes, plain) && !same_text(plain, repair) &&
       mixes_scripts(plain))
     return false;
-  return take_read_as_repair(kind, name_oddity, repair, judged_text(repair, texts), candidate);
+  return take_read_as_repair(kind, name_oddity, repair, judged_text(repair), candidate);
 }
 
 constexpr std::size_t no_page = std::size_t(-1);
@@ -593,12 +772,10 @@ struct NameReadings {
 void add_candidate(const char16_t* name, RepairCandidate& candidate, Weighing* weighing,
                    NameReadings* name_reading, RepairReadings* readings) {
   if (!name_reading->read) {
-    Reading reading;
-    read_text(name, &reading);
-    read_languages(reading, &name_reading->languages);
+    name_reading->languages = readings->of(name);
     name_reading->read = true;
   }
-  read_candidate(name_reading->languages, readings->of(candidate.repair), &candidate);
+  read_candidate(name_reading->languages, readings->of(candidate.repair.c_str()), &candidate);
   read_candidate_words(name, &candidate);
   if (candidate.kind != int(weighing->kinds.size()) - 1)
     candidate.prior = kind_prior(weighing->kinds[std::size_t(candidate.kind)]);
@@ -610,11 +787,10 @@ void add_candidates(const char16_t* name, int index, Weighing* weighing) {
   NameReadings name_reading;
   int oddity = -1;
   static NameBytes bytes;
-  static JudgedTexts texts;
-  texts.count = 0;
   collect_units(name, weighing->shortcuts, &bytes);
   static RepairReadings readings;
   readings.count = 0;
+  readings.shortcuts = weighing->shortcuts;
   const int compose_kind = int(weighing->kinds.size()) - 1;
   weighing->first_of_name[std::size_t(index)] = int(weighing->candidates.size());
   // utf8-as kinds whose pages give the name the same bytes undo it alike.
@@ -629,8 +805,9 @@ void add_candidates(const char16_t* name, int index, Weighing* weighing) {
     candidate.kind = kind;
     const NameReading* reading = whole_reading_in(recode_kind, &bytes);
     if (reading != nullptr) {
-      if (!undo_read_as(recode_kind, kind, name, oddity < 0 ? (oddity = oddity_of(name)) : oddity,
-                        *reading, &bytes, &texts, &candidate))
+      if (!undo_read_as(recode_kind, kind, name,
+                        oddity < 0 ? (oddity = oddity_of_name(name, weighing->shortcuts)) : oddity,
+                        *reading, &bytes, &candidate))
         continue;
       add_candidate(name, candidate, weighing, &name_reading, &readings);
       continue;
@@ -664,8 +841,10 @@ void add_candidates(const char16_t* name, int index, Weighing* weighing) {
       candidate.marked = true;
       candidate.marks = composition_marks;
       candidate.form = recode_compose;
-    } else if (!undo_for_candidate(recode_kind, name,
-                                   oddity < 0 ? (oddity = oddity_of(name)) : oddity, &candidate)) {
+    } else if (!undo_for_candidate(
+                   recode_kind, name,
+                   oddity < 0 ? (oddity = oddity_of_name(name, weighing->shortcuts)) : oddity,
+                   &candidate)) {
       note_utf8_repair(recode_kind, false, &bytes);
       if (page != no_page)
         undone_bytes.push_back({page, -1});
@@ -720,6 +899,11 @@ struct KindScratch {
   std::vector<const RepairCandidate*> open_candidates;
   std::vector<int> indexes;
   std::vector<std::int32_t> evidence;
+  // For each kind, its folder language and how many open candidates it was
+  // found from, with the shortcuts: names only close, so that as many are
+  // the same ones.
+  std::vector<int> language_of_kind;
+  std::vector<std::size_t> language_from;
 };
 
 KindWeight weigh_kind(const Weighing& weighing, int kind, int open_touched, KindScratch* scratch) {
@@ -738,7 +922,12 @@ KindWeight weigh_kind(const Weighing& weighing, int kind, int open_touched, Kind
   }
   if (open_candidates.empty())
     return weight;
-  weight.language = folder_language(open_candidates);
+  const std::size_t k = std::size_t(kind);
+  if (!weighing.shortcuts || scratch->language_from[k] != open_candidates.size()) {
+    scratch->language_of_kind[k] = folder_language(open_candidates);
+    scratch->language_from[k] = open_candidates.size();
+  }
+  weight.language = scratch->language_of_kind[k];
   std::vector<std::int32_t>& evidence = scratch->evidence;
   evidence.clear();
   for (const RepairCandidate* candidate : open_candidates)
@@ -1106,6 +1295,8 @@ FolderCover cover_with(const std::vector<const char16_t*>& names, bool shortcuts
   FolderCover cover;
   std::vector<bool> spent(weighing.kinds.size(), false);
   KindScratch scratch;
+  scratch.language_of_kind.assign(weighing.kinds.size(), 0);
+  scratch.language_from.assign(weighing.kinds.size(), 0);
   for (;;) {
     const int open_touched = open_touched_count(weighing);
     std::vector<KindWeight> weights(weighing.kinds.size());

@@ -121,6 +121,11 @@ std::vector<std::u16string> broken_by(const RecodeKind& kind, const std::u16stri
   return names;
 }
 
+std::u16string figures_of(std::size_t number) {
+  const std::string digits = std::to_string(number);
+  return std::u16string(digits.begin(), digits.end());
+}
+
 std::vector<const char16_t*> texts_of(const std::vector<std::u16string>& names) {
   std::vector<const char16_t*> texts;
   for (const std::u16string& name : names)
@@ -171,6 +176,16 @@ TEST(FolderCoverDifferential, EveryKindsNamesCoverAsTheLiteralWayCoversThem) {
         folder.push_back(name);
     }
     expect_same_cover(folder);
+    // The same names numbered, and once more with other figures: the
+    // readings kept from the first folder are the second's.
+    std::vector<std::u16string> numbered;
+    std::vector<std::u16string> renumbered;
+    for (std::size_t i = 0; i < folder.size(); ++i) {
+      numbered.push_back(folder[i] + u" " + figures_of(1000 + i) + u".jpg");
+      renumbered.push_back(folder[i] + u" " + figures_of(2987 + 7 * i) + u".jpg");
+    }
+    expect_same_cover(numbered);
+    expect_same_cover(renumbered);
     every.insert(every.end(), folder.begin(), folder.end());
   }
   // Folders of names of many kinds and correct ones, and names alone,
