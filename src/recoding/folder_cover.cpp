@@ -55,22 +55,33 @@ std::size_t slot_of_text(const char16_t* text, std::u16string* key) {
   return hash % remembered_texts;
 }
 
-struct RememberedReading {
+template <typename Value>
+struct RememberedText {
   std::u16string key;
-  ReadLanguages languages;
+  Value value;
 };
 
-const ReadLanguages& languages_of(const char16_t* text) {
-  static std::vector<RememberedReading> remembered(remembered_texts);
+// What compute works out for the text, kept in its slot for the next text
+// with the same key.
+template <typename Value, typename Compute>
+const Value& remembered(std::vector<RememberedText<Value>>& slots, const char16_t* text,
+                        Compute compute) {
   thread_local std::u16string key;
-  RememberedReading& slot = remembered[slot_of_text(text, &key)];
+  RememberedText<Value>& slot = slots[slot_of_text(text, &key)];
   if (slot.key.empty() || slot.key != key) {
-    Reading reading;
-    read_text(text, &reading);
-    read_languages(reading, &slot.languages);
+    compute(text, &slot.value);
     slot.key = key;
   }
-  return slot.languages;
+  return slot.value;
+}
+
+const ReadLanguages& languages_of(const char16_t* text) {
+  static std::vector<RememberedText<ReadLanguages>> slots(remembered_texts);
+  return remembered(slots, text, [](const char16_t* read, ReadLanguages* languages) {
+    Reading reading;
+    read_text(read, &reading);
+    read_languages(reading, languages);
+  });
 }
 
 // Readings of the repairs of one name: the kinds that undo it often agree.
@@ -666,39 +677,20 @@ bool is_plainly_wrong(const RecodeKind& kind, const char16_t* name, NameBytes& b
   return plainly_wrong_repair(kind, name, bytes, repair) && mixes_scripts(repair);
 }
 
-struct RememberedOddity {
-  std::u16string key;
-  int oddity;
-};
-
 // The name's oddity (oddity_of), which takes every ASCII digit alike too.
 int oddity_of_name(const char16_t* name, bool shortcuts) {
   if (!shortcuts)
     return oddity_of(name);
-  static std::vector<RememberedOddity> remembered(remembered_texts);
-  thread_local std::u16string key;
-  RememberedOddity& slot = remembered[slot_of_text(name, &key)];
-  if (slot.key.empty() || slot.key != key) {
-    slot.oddity = oddity_of(name);
-    slot.key = key;
-  }
-  return slot.oddity;
+  static std::vector<RememberedText<int>> slots(remembered_texts);
+  return remembered(slots, name,
+                    [](const char16_t* text, int* oddity) { *oddity = oddity_of(text); });
 }
 
-struct RememberedJudging {
-  std::u16string key;
-  ReadAsText judged;
-};
-
 ReadAsText judged_text(const char16_t* repair) {
-  static std::vector<RememberedJudging> remembered(remembered_texts);
-  thread_local std::u16string key;
-  RememberedJudging& slot = remembered[slot_of_text(repair, &key)];
-  if (slot.key.empty() || slot.key != key) {
-    slot.judged = judge_read_as_text(repair);
-    slot.key = key;
-  }
-  return slot.judged;
+  static std::vector<RememberedText<ReadAsText>> slots(remembered_texts);
+  return remembered(slots, repair, [](const char16_t* text, ReadAsText* judged) {
+    *judged = judge_read_as_text(text);
+  });
 }
 
 bool same_text(const char16_t* a, const char16_t* b) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "platform/fake_platform.h"
@@ -30,6 +31,13 @@ struct Case {
   std::u16string name;
   std::u16string expected;
 };
+
+void expect_recoded(std::span<const Case> cases) {
+  for (const Case& test : cases) {
+    EXPECT_EQ(recoded(test.kind, test.name), test.expected)
+        << test.kind << " " << fake_utf8(test.name);
+  }
+}
 
 TEST(RecodeName, RepairsWholeNamesAndLeavesCorrectOnesAlone) {
   const Case cases[] = {
@@ -63,10 +71,7 @@ TEST(RecodeName, RepairsWholeNamesAndLeavesCorrectOnesAlone) {
       // Not the whole name undoes: é alone is no UTF-8.
       {"utf8-as-cp1252", u"café cafÃ©", u"café cafÃ©"},
   };
-  for (const Case& test : cases) {
-    EXPECT_EQ(recoded(test.kind, test.name), test.expected)
-        << test.kind << " " << fake_utf8(test.name);
-  }
+  expect_recoded(cases);
 }
 
 // Western words of one or two letters ("à", "på", "és") misread in a
@@ -87,10 +92,7 @@ TEST(RecodeName, AShortWordIsRepairedWhereTheWordsAroundItTellTheLanguage) {
       {"cp1252-read-as-cp1250", u"Koń i pies", u"Koń i pies"},
       {"cp1252-read-as-cp1250", u"Pan ő", u"Pan ő"},
   };
-  for (const Case& test : cases) {
-    EXPECT_EQ(recoded(test.kind, test.name), test.expected)
-        << test.kind << " " << fake_utf8(test.name);
-  }
+  expect_recoded(cases);
 }
 
 // A byte that the page read leaves undefined shows as the unit of its value
@@ -133,10 +135,7 @@ TEST(RecodeName, UndoesTheDisplaysOfUndefinedBytes) {
       {"cp1250-read-as-cp1252", u"caf\ufffd", u"caf\ufffd"},
       {"utf8-as-cp1252", u"caf?", u"caf?"},
   };
-  for (const Case& test : cases) {
-    EXPECT_EQ(recoded(test.kind, test.name), test.expected)
-        << test.kind << " " << fake_utf8(test.name);
-  }
+  expect_recoded(cases);
 }
 
 // The written page reads strictly: no name written in ISO-8859-8 holds D7.
@@ -154,10 +153,7 @@ TEST(RecodeName, RepairsFromCp1258ComposeToNfc) {
       {"cp1258-read-as-cp1252", u"Nguy\u00ea\u00den", u"Nguy\u1ec5n"},
       {"raw-cp1258", u"H\xdce0 N\xdcf4\xdcf2i", u"H\u00e0 N\u1ed9i"},
   };
-  for (const Case& test : cases) {
-    EXPECT_EQ(recoded(test.kind, test.name), test.expected)
-        << test.kind << " " << fake_utf8(test.name);
-  }
+  expect_recoded(cases);
 }
 
 TEST(Nfc, ComposesAsUnicodeDoes) {
