@@ -180,10 +180,32 @@ void add_encoding(CodePageTable* table, char16_t unit, std::uint16_t bytes) {
     *slot = bytes;
 }
 
-// Tries every trail of a lead byte; true when any pair is defined.
-bool add_pairs(CodePageTable* table, unsigned char lead) {
-  constexpr int first_trail = 0x40;
-  constexpr int trails = 0xFE - first_trail + 1;
+// Reads the chosen items as decode_items reads them, in one batch where it
+// reads as one.
+void decode_chosen(std::int32_t code_page, const unsigned char* items, int width, const int* chosen,
+                   int count, char16_t* units, bool* read) {
+  if (count == 0)
+    return;
+  unsigned char gathered[most_items * 2];
+  char16_t gathered_units[most_items];
+  bool gathered_read[most_items];
+  for (int i = 0; i < count; ++i)
+    std::memcpy(gathered + i * width, items + chosen[i] * width, size_t(width));
+  decode_items(code_page, gathered, width, count, gathered_units, gathered_read);
+  for (int i = 0; i < count; ++i) {
+    units[chosen[i]] = gathered_units[i];
+    read[chosen[i]] = gathered_read[i];
+  }
+}
+
+constexpr int first_trail = 0x40;
+constexpr int trails = 0xFE - first_trail + 1;
+
+// Tries every trail of a lead byte; true when any pair is defined. The rows
+// of a page mostly leave the same trails undefined, and one undefined pair
+// fails a whole batch, so the trails that read after the last lead with any
+// pair (read_before) are read in one batch and the others apart from them.
+bool add_pairs(CodePageTable* table, unsigned char lead, bool* read_before) {
   unsigned char pairs[trails * 2];
   for (int i = 0; i < trails; ++i) {
     pairs[2 * i] = lead;
@@ -191,7 +213,18 @@ bool add_pairs(CodePageTable* table, unsigned char lead) {
   }
   char16_t read_units[trails];
   bool read[trails];
-  decode_items(table->code_page, pairs, 2, trails, read_units, read);
+  int likely[trails];
+  int unlikely[trails];
+  int likely_count = 0;
+  int unlikely_count = 0;
+  for (int i = 0; i < trails; ++i) {
+    if (read_before[i])
+      likely[likely_count++] = i;
+    else
+      unlikely[unlikely_count++] = i;
+  }
+  decode_chosen(table->code_page, pairs, 2, likely, likely_count, read_units, read);
+  decode_chosen(table->code_page, pairs, 2, unlikely, unlikely_count, read_units, read);
   std::array<char16_t, 256> units{};
   bool any = false;
   for (int i = 0; i < trails; ++i) {
@@ -202,6 +235,7 @@ bool add_pairs(CodePageTable* table, unsigned char lead) {
   }
   if (!any)
     return false;
+  std::copy(read, read + trails, read_before);
   table->pair_block[lead] = std::uint8_t(table->pair_blocks.size());
   table->pair_blocks.push_back(units);
   for (int trail = 0x40; trail <= 0xFE; ++trail) {
@@ -285,6 +319,8 @@ void build_table(CodePageTable* table) {
   decode_items(table->code_page, bytes + 1, 1, batched_end - 1, units + 1, read + 1);
   for (int byte = batched_end; byte < 256; ++byte)
     decode_items(table->code_page, bytes + byte, 1, 1, units + byte, read + byte);
+  bool read_before[trails];
+  std::fill(read_before, read_before + trails, true);
   for (int byte = 0; byte < 256; ++byte) {
     const char16_t unit = units[byte];
     table->single[byte] = 0;
@@ -292,7 +328,7 @@ void build_table(CodePageTable* table) {
       table->single[byte] = unit;
       add_encoding(table, unit, std::uint16_t(0x100 + byte));
     } else if (!is_double_byte(table->code_page) || byte < 0x80 ||
-               !add_pairs(table, std::uint8_t(byte))) {
+               !add_pairs(table, std::uint8_t(byte), read_before)) {
       set_bit(table->undefined, byte);
     }
   }
