@@ -775,6 +775,21 @@ void add_candidate(const char16_t* name, RepairCandidate& candidate, Weighing* w
   weighing->candidates.push_back(std::move(candidate));
 }
 
+// Makes the candidate a new one of the name and kind that keeps the room of
+// its texts: most kinds undone on a name leave it out, and their texts then
+// take no room of their own.
+void renew_candidate(RepairCandidate* candidate, int name, int kind) {
+  std::u16string repair = std::move(candidate->repair);
+  std::u16string first_layer = std::move(candidate->first_layer);
+  *candidate = RepairCandidate{};
+  repair.clear();
+  first_layer.clear();
+  candidate->repair = std::move(repair);
+  candidate->first_layer = std::move(first_layer);
+  candidate->name = name;
+  candidate->kind = kind;
+}
+
 void add_candidates(const char16_t* name, int index, Weighing* weighing) {
   NameReadings name_reading;
   int oddity = -1;
@@ -788,13 +803,12 @@ void add_candidates(const char16_t* name, int index, Weighing* weighing) {
   // utf8-as kinds whose pages give the name the same bytes undo it alike.
   static std::vector<std::pair<std::size_t, int>> undone_bytes;
   undone_bytes.clear();
+  static RepairCandidate candidate;
   for (int kind = 0; kind < int(weighing->kinds.size()); ++kind) {
     const RecodeKind& recode_kind = weighing->kinds[std::size_t(kind)];
     if (kind != compose_kind && !may_change(recode_kind, kind, &bytes))
       continue;
-    RepairCandidate candidate;
-    candidate.name = index;
-    candidate.kind = kind;
+    renew_candidate(&candidate, index, kind);
     const NameReading* reading = whole_reading_in(recode_kind, &bytes);
     if (reading != nullptr) {
       if (!undo_read_as(recode_kind, kind, name,
