@@ -35,7 +35,8 @@ constexpr long msdos_magic = 0x4d44;
 constexpr long exfat_magic = 0x2011BAB0;
 
 // Whether inode numbers of the device last as long as its entries; asked of
-// the file system once per device.
+// the file system once per device, through the directory when it is open
+// (directory >= 0), else by some_path.
 bool lasting_identities(dev_t device, const char* some_path, int directory) {
   static dev_t known_device = 0;
   static bool known_lasting = true;
@@ -43,7 +44,8 @@ bool lasting_identities(dev_t device, const char* some_path, int directory) {
   if (known && device == known_device)
     return known_lasting;
   struct statfs status;
-  const int asked = directory >= 0 ? fstatfs(directory, &status) : statfs(some_path, &status);
+  const int asked = directory >= 0 || some_path == nullptr ? fstatfs(directory, &status)
+                                                           : statfs(some_path, &status);
   if (asked != 0)
     return true;
   const long type = long(status.f_type);
