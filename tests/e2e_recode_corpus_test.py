@@ -3,8 +3,9 @@ the built program on real directories. Each kind must repair at least 97% of
 the names that can be repaired, on the part the rule was tuned on and on the
 part held out; change at most 1 in 500 correct names; turn no name whose
 misreading lost something (U+FFFD for a byte) into a wrong one; and detect must
-name a kind that repairs a whole single-kind folder of names that their kind
-repairs for at least 95% of them.
+suggest a command that repairs a whole single-kind folder of names that their
+kind repairs, but for the names it lists as ambiguous, which the command
+leaves as they are, for at least 95% of them.
 Under Wine the raw kinds and the names that Windows cannot hold are left out.
 """
 

@@ -13,6 +13,7 @@ import recode_corpus
 
 CHUNK = 40
 SUGGESTION = re.compile(rb"glyphmend fix (?:-r )?-d -recode=(\S+) ")
+AMBIGUOUS = re.compile(rb"\nNames that two kinds or more repair equally well, left alone: (\d+)\r?\n")
 
 
 class Figures:
@@ -214,9 +215,16 @@ def measure_detect(command, work, cases, figures, per_kind):
             figures.detect_misses.append((kind, None))
             continue
         suggested = found.group(1).decode()
+        ambiguous = AMBIGUOUS.search(result.stdout)
+        left_alone = int(ambiguous.group(1)) if ambiguous else 0
         fixed = run(command, "fix", "-recode=" + suggested, folder, cwd=work)
         names = set(os.listdir(os.fsencode(folder)))
-        if fixed.returncode == 0 and all(c.meant.encode("utf-8") in names for c in picked):
+        # The command repairs every name but those that detect lists as
+        # ambiguous, which it leaves as they are.
+        repaired = sum(c.meant.encode("utf-8") in names for c in picked)
+        untouched = sum(c.disk_name() in names for c in picked)
+        if (fixed.returncode == 0 and repaired + untouched == len(picked) and
+                untouched <= left_alone):
             figures.detect_right += 1
         else:
             figures.detect_misses.append((kind, suggested))

@@ -61,6 +61,9 @@ struct Detection {
 };
 
 constexpr std::uint64_t hash_start = 14695981039346656037u;
+// What covered holds for a name that the cover leaves alone as ambiguous, in
+// place of the hash of a new name (which is 1 once in 2^64 names).
+constexpr std::uint64_t left_alone = 1;
 
 std::uint64_t hash_text(std::uint64_t hash, const char16_t* text) {
   for (; *text != 0; ++text)
@@ -161,6 +164,8 @@ void remember_repairs(Detection* found, const char16_t* directory, const FolderC
       found->covered.push_back({name_hash(directory, repair.name.c_str()),
                                 hash_text(hash_start, repair.new_name.c_str())});
   }
+  for (const CoverAmbiguity& ambiguity : cover.ambiguous)
+    found->covered.push_back({name_hash(directory, ambiguity.name.c_str()), left_alone});
 }
 
 void look_at_folder(const char16_t* directory, const char16_t* const* names, int count,
@@ -196,10 +201,12 @@ void look_at_name(const char16_t*, const char16_t* name, void* context) {
 }
 
 // Whether a run of the one kind gives each name that the folders' covers
-// repair by it the same new name: it does not where it undoes one layer of
-// a name broken twice that the cover undoes wholly, or repairs a name that
-// the cover repairs in part. (A name that the covers leave alone and the
-// kind repairs, or one that only the covers repair, does not count.) Asked
+// repair by it the same new name, and leaves the names that they list as
+// ambiguous alone: it does not where it undoes one layer of a name broken
+// twice that the cover undoes wholly, repairs a name that the cover repairs
+// in part, or picks one of a name's repairs that read as well. (A name that
+// the covers leave alone otherwise and the kind repairs, or one that only
+// the covers repair, does not count.) Asked
 // once the tree needs one kind only, with a second walk that undoes that
 // kind alone.
 struct KindCheck {
@@ -416,8 +423,8 @@ void print_groups(Detection& found, const char16_t* directory) {
   }
   if (found.groups.size() == 1) {
     std::printf(
-        "\nThat kind alone would repair some of them otherwise; to repair them as shown, check "
-        "a dry run, then run it without -d:\n");
+        "\nThat kind alone would rename some names otherwise than shown; to repair them as "
+        "shown, check a dry run, then run it without -d:\n");
     print_command("-recode=auto", directory);
     return;
   }

@@ -76,7 +76,10 @@ TEST_F(Detect, WithoutRecursionLooksAtTheTopDirectoryOnly) {
 // One kind is suggested only where a run of it repairs the names that the
 // folders' covers repair as they do: a name broken twice, whose second layer
 // reads as letters ("Ĺľ"), keeps that layer under the kind alone, and takes
-// -recode=auto, in any folder that the run walks.
+// -recode=auto, in any folder that the run walks; so does a name that the
+// cover leaves alone as ambiguous ("WĂśrterbuch", "WÜrterbuch" by the kind
+// and "Wörterbuch" by utf8-as-iso-8859-2), which the kind alone would
+// rename.
 TEST_F(Detect, SuggestsTheKindOnlyWhereItRepairsTheNamesAsTheCoverDoes) {
   const std::u16string twice = u"\u00c4\u0105\u00c4\u013eena hoda";
   struct Case {
@@ -90,6 +93,9 @@ TEST_F(Detect, SuggestsTheKindOnlyWhereItRepairsTheNamesAsTheCoverDoes) {
       {twice, u"\u0139\u02c7kola", true, "-recode=auto"},
       {u"poslovna", twice, true, "-recode=auto"},
       {u"poslovna", twice, false, "-recode=utf8-as-cp1250"},
+      {u"W\u0102\u015brterbuch", u"\u0139\u02c7kola", true, "-recode=auto"},
+      {u"poslovna", u"W\u0102\u015brterbuch", true, "-recode=auto"},
+      {u"poslovna", u"W\u0102\u015brterbuch", false, "-recode=utf8-as-cp1250"},
   };
   for (const Case& test : cases) {
     SetUp();

@@ -401,6 +401,17 @@ bool is_capital_after_small(const Character& last, const Character& c) {
          kind_in(c.traits) == kind_upper && (last.c >= 0x80 || c.c >= 0x80);
 }
 
+// A Latin capital beyond ASCII between a capital and a small letter
+// ("WÜrterbuch", "TÜÜtlemine") is rarer still: CLDR's texts hold none in
+// 1.6 million words, while a misreading that turns a small letter into a
+// capital after a word's first makes one. (Cyrillic writes units so:
+// "МВт".)
+bool is_capital_before_small(const Character& last, const Character& c, const Character& next) {
+  return last.what == Class::letter && kind_in(last.traits) == kind_upper &&
+         kind_in(c.traits) == kind_upper && c.c >= 0x80 && script_in(c.traits) == script_latin &&
+         next.what == Class::letter && kind_in(next.traits) == kind_lower;
+}
+
 // Names are short; a longer word is scored in pieces.
 constexpr int word_capacity = 128;
 
@@ -590,7 +601,7 @@ void read_text(const char16_t* text, Reading* reading) {
     switch (c.what) {
       case Class::letter:
         ++reading->letters;
-        if (is_capital_after_small(last, c))
+        if (is_capital_after_small(last, c) || is_capital_before_small(last, c, next))
           scorer.shared += capital_after_small;
         add_letter(&scorer, number_of(tables, c.c), script_in(c.traits), c.c);
         break;

@@ -99,12 +99,15 @@ TEST(LanguageModel, AMisreadNameCostsClearlyMoreThanTheRightOne) {
 TEST(LanguageModel, ASignOrAWordOfAnotherScriptCostsMoreThanTheLetterItStandsFor) {
   // Misreadings turn a letter into a sign ("Citt…") or a letter of another
   // script ("і" for "è"), each of which the tables would read as cheap as
-  // a word of one letter; a capital after a small letter ("cafÉ") reads
-  // like the small one.
+  // a word of one letter; a capital after a small letter ("cafÉ"), or one
+  // beyond ASCII between a capital and a small letter ("WÜrterbuch"),
+  // reads like the small one.
   const std::vector<MisreadCase> cases = {
       {u"Città", u"Citt…"},
       {u"Marco è qui", u"Marco і qui"},
       {u"Un café noir", u"Un cafÉ noir"},
+      {u"Wörterbuch", u"WÜrterbuch"},
+      {u"Töötlemine", u"TÜÜtlemine"},
   };
   for (const MisreadCase& c : cases) {
     EXPECT_GT(best_cost(read(c.misread)), best_cost(read(c.text)))
@@ -147,6 +150,8 @@ TEST(LanguageModel, SignsAndWordsThatNamesHoldStayCheap) {
   // Latin word in a Cyrillic name cost little.
   EXPECT_LT(best_cost(read(u"Lauf 25°C")) - best_cost(read(u"Lauf 25C")), 7 * cost_steps_per_bit);
   EXPECT_EQ(best_cost(read(u"McKay Hütte")), best_cost(read(u"Mckay Hütte")));
+  EXPECT_LT(best_cost(read(u"ÖBB Zug")), best_cost(read(u"Öbb Zug")) + 4 * cost_steps_per_bit);
+  EXPECT_LT(best_cost(read(u"5 МВт")), best_cost(read(u"5 Мвт")) + 4 * cost_steps_per_bit);
   const Reading mixed = read(u"Отчёт за March.docx");
   EXPECT_EQ(mixed.best, language_of("ru"));
   EXPECT_LT(best_cost(mixed) - best_cost(read(u"Отчёт за.docx")) - best_cost(read(u"March.docx")),

@@ -19,6 +19,10 @@ inline constexpr std::int32_t bits = cost_steps_per_bit;
 // A name whose repair reads this much better than the name is repaired on
 // its own.
 inline constexpr std::int32_t evidence_alone = 10 * bits;
+// A read-as kind that the user names is the likeliest misreading of the
+// names it is given, where no other kind competes: a name with no oddity
+// is repaired by it on its own once its repair reads this much better.
+inline constexpr std::int32_t evidence_told = 7 * bits;
 // Where the folder's names together make it likely enough that the kind
 // misread them (their support, in bits), a name is repaired once its own
 // evidence and the odds of the share that the kind repairs reach this.
@@ -106,6 +110,7 @@ struct RepairCandidate {
   // Letters of the repair, and whether the name has no more: a repair that
   // turns letters into signs reads better only by having fewer letters.
   int letters;
+  int name_letters = 0;
   bool keeps_letters;
   // The letters of the longest word that the repair changes, and of the words
   // that it leaves as they are.
@@ -176,6 +181,10 @@ void read_candidate_words(const char16_t* name, RepairCandidate* candidate);
 // above.
 bool make_candidate(const RecodeKind& kind, const char16_t* name, const Reading& name_reading,
                     int name_oddity, RepairCandidate* candidate);
+
+// The characters of the text that write a syllable or a word (Han, kana,
+// Hangul), each of which says as much as two letters.
+int syllable_characters(const char16_t* text);
 
 // The letters of the longest word of the repair that differs from the name.
 int changed_word_letters(const char16_t* name, const char16_t* repair);

@@ -76,6 +76,10 @@ TEST(Evidence, TheLongestChangedWordAndTheWordsLeftAsTheyAreCount) {
       {u"ŕ.txt", u"à.txt", 1, 0},
       // Where the lengths differ every word counts: "emporter".
       {u"Ã€ emporter", u"À emporter", 8, 0},
+      // A Han character or a Hangul syllable counts as two letters.
+      {u"»OÆW", u"臺灣", 4, 0},
+      {u"Ãµ Ã¶", u"õ ö", 1, 0},
+      {u"¼­¿ï.txt", u"서울.txt", 4, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(changed_word_letters(c.name.c_str(), c.repair.c_str()), c.letters)

@@ -23,6 +23,13 @@ constexpr int repair_capacity = 512;
 // Two kinds whose repairs of a name read within this much of each other read
 // equally well.
 constexpr std::int32_t equally_well = 2 * bits;
+// Another kind's repair of a name that the chosen kind takes is as likely as
+// the chosen one unless it reads this much worse, with the folder's odds
+// weighed in: how a short name reads moves by a few bits from one repair to
+// the next ("så vil man" and "sü vil man" read as well in Swedish and in
+// Azerbaijani), and a name left alone, which detect lists, is better than
+// one renamed wrong.
+constexpr std::int32_t as_likely = 6 * bits;
 // A decomposed name is as sure a case as bytes that undo into UTF-8.
 constexpr std::int32_t composition_marks = 3 * utf8_marks_per_sequence;
 
@@ -1013,7 +1020,7 @@ Claim claim(const Weighing& weighing, const std::vector<KindWeight>& weights,
                                      : std::min(0, weight.odds_of_names_won));
     if (theirs > own + equally_well)
       wait = true;
-    else if (theirs >= own - equally_well && chosen.judged)
+    else if (theirs >= own - as_likely && chosen.judged)
       rivals->push_back(i);
   }
   if (wait)
@@ -1177,6 +1184,10 @@ bool repair_part(const std::u16string& part, const std::vector<RecodeKind>& kind
         !make_candidate(kinds[std::size_t(k)], part.c_str(), reading, oddity, &candidate))
       continue;
     compose(&candidate.repair);
+    // A part that comes out as a word of a letter or two says nothing of its
+    // language ("đó" of a Vietnamese name is "Т" in UTF-8 read as CP852).
+    if (changed_word_letters(part.c_str(), candidate.repair.c_str()) < least_letters)
+      continue;
     const bool clear = candidate.marked
                            ? passes_alone_among_kinds(candidate)
                            : passes_alone(candidate) && best_evidence(candidate) >= unmarked_part;
@@ -1196,19 +1207,36 @@ bool repair_part(const std::u16string& part, const std::vector<RecodeKind>& kind
 // by it, so that repairing the other parts would leave the name half
 // undone: the kind undoes the part into a text that reads at least as well
 // ("ÑÇÈÇÊ¡" read as CP1252 is Arabic written in CP1256, glued to a sign
-// that keeps it from reading clearly), or the part mixes scripts within a
-// word (a double-byte misreading that lost a byte). A correct part
-// ("Müller") is neither.
+// that keeps it from reading clearly), its bytes are UTF-8 that the kind
+// reads (Persian digits, "Û°Ù«Û°", or katakana beside a middle dot, which
+// the tables cannot judge), or the part mixes scripts within a word (a
+// double-byte misreading that lost a byte). A correct part ("Müller") is
+// none of these.
 bool looks_misread(const std::u16string& part, const RecodeKind& kind) {
   if (mixes_scripts(part.c_str()))
     return true;
   if (kind.form != recode_utf8_as && kind.form != recode_read_as)
     return false;
+  char16_t undone[repair_capacity];
+  if (kind.form == recode_utf8_as && undo_misreading(kind, part.c_str(), undone, repair_capacity))
+    return true;
   Reading reading;
   read_text(part.c_str(), &reading);
   RepairCandidate candidate;
   return make_candidate(kind, part.c_str(), reading, oddity_of(part.c_str()), &candidate) &&
          candidate.repair != part && candidate.judged && best_evidence(candidate) >= 0;
+}
+
+// Whether the read page of a read-as kind writes every character of the
+// name, as it does of a name that it read: "Dennis Ritchie´nin bildirdiğine"
+// holds a "ğ" that no DOS page of Western Europe shows, so its "´" is no
+// "ï" that CP850 showed so.
+bool read_page_shows(const RecodeKind& kind, const char16_t* name) {
+  if (kind.form != recode_read_as)
+    return true;
+  NameReading reading;
+  read_name_in(kind.read, name, &reading);
+  return reading.count != ReadingCount::none;
 }
 
 // A name of which only parts are broken ("Müller – cafÃ© (2).jpg"): the parts
@@ -1245,7 +1273,7 @@ void repair_parts(const char16_t* name, const std::vector<RecodeKind>& kinds,
         (kind < 0 || counts[std::size_t(k)] > counts[std::size_t(kind)]))
       kind = k;
   }
-  if (kind < 0)
+  if (kind < 0 || !read_page_shows(kinds[std::size_t(kind)], name))
     return;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (part_kinds[i] >= 0 && part_kinds[i] != kind)

@@ -251,6 +251,16 @@ TEST(FolderCover, ANameIsRepairedInPartOnlyWhereTheRestLooksRight) {
       {u"caf\u00c3\u00a9 \u00cf\u00f0\u00e8\u00e2\u00e5\u00f2", u""},
       {u"\u00cf\u00f0\u00e8\u00e2\u00e5\u00f2 \u00e8\u00e7 Z\u00fcrich", u""},
       {u"\u00c3\u00bcber Str\u03b1\u00dfe", u""},
+      // A correct Turkish name whose "´" CP850 would show for a CP1252 "ï",
+      // beside a "ğ" that CP850 has not; a Vietnamese word that UTF-8 read
+      // as CP852 would show for "Т".
+      {u"Dennis Ritchie\u00b4nin bildirdi\u011fine g\u00f6re", u""},
+      {u"Phim tr\u00ean m\u00e1y \u0111\u00f3.odt", u""},
+      // Persian digits that UTF-8 read as CP1251 shows ("۰٫۰"), which the
+      // tables cannot judge, beside words that it undoes clearly.
+      {u"\u042b\u00b0\u0429\u00ab\u042b\u00b0 \u0428\u00b1\u0428\u0407\u042b\u040a\u0429\u0403 "
+       u"\u0428\u0407\u0428\u00b1 2023",
+       u""},
   };
   for (const Case& test : cases) {
     const Repairs repairs = repairs_of(cover_of({test.name}));

@@ -319,7 +319,8 @@ bool is_plausible_read_as(const RecodeKind& kind, const char16_t* name, const ch
     return !judged || gain >= -worse_than_name;
   return judged &&
          says_enough(changed_word_letters(name, out), unchanged_word_letters(name, out)) &&
-         keeps_letters_of(kind, before.letters, after.letters) && gain >= evidence_alone;
+         keeps_letters_of(kind, before.letters, after.letters + syllable_characters(out)) &&
+         gain >= evidence_told;
 }
 
 // Whether the kind would take a read-as repair once more ("─A─" by
