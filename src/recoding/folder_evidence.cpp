@@ -133,18 +133,6 @@ FolderDecisions weigh_by_language(const RecodeKind& kind,
   return decisions;
 }
 
-bool is_comma_below(char16_t unit) {
-  return unit == u'\u0218' || unit == u'\u0219' || unit == u'\u021a' || unit == u'\u021b';
-}
-
-bool holds_comma_below(const char16_t* name) {
-  for (; *name != 0; ++name) {
-    if (is_comma_below(*name))
-      return true;
-  }
-  return false;
-}
-
 bool is_comma_form_of(char16_t cedilla, char16_t comma) {
   return (cedilla == u'\u015e' && comma == u'\u0218') ||
          (cedilla == u'\u015f' && comma == u'\u0219') ||
@@ -168,15 +156,12 @@ bool gives_comma_forms_only(const char16_t* name, const char16_t* repair) {
 // ISO-8859-16 lack: read in one of them, "ș" and "ț" become the letters with
 // a cedilla, the same letters to the language tables, so that no reading
 // tells the name from its repair. A repair that changes nothing else, into
-// the comma forms, and reads best as Romanian, is taken, unless a name of the
-// folder holds the comma forms as it stands: that folder was not read in a
-// page that lacks them, and its names with a cedilla are written so.
+// the comma forms, and reads best as Romanian, is taken, in a folder whose
+// other names hold the comma forms too (names copied in beside ones that
+// were misread): Romanian writes no cedilla, which only stood in for the
+// comma where a page lacked it.
 void settle_comma_forms(const RecodeKind& kind, const std::vector<const char16_t*>& names,
                         FolderDecisions* decisions) {
-  for (const char16_t* name : names) {
-    if (holds_comma_below(name))
-      return;
-  }
   char16_t repair[repair_capacity];
   for (const char16_t* name : names) {
     if (!undo_misreading(kind, name, repair, repair_capacity) ||

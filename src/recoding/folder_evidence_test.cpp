@@ -50,19 +50,19 @@ TEST(FolderEvidence, CorrectNamesAmongFewOddOnesStayAlone) {
     EXPECT_FALSE(is_settled(folder, name)) << fake_utf8(name);
 }
 
-TEST(FolderEvidence, RomanianNamesTakeBackTheCommaBelowUnlessTheFolderHoldsIt) {
+TEST(FolderEvidence, RomanianNamesTakeBackTheCommaBelow) {
   // ISO-8859-16's "ș" and "ț" read in CP1250 are the letters with a cedilla,
   // the same letters to the language tables. A Romanian name takes the comma
   // forms back, alone or among others; a Turkish one, which writes the
-  // cedilla, stays; and a folder whose names already hold the comma forms
-  // was not read in CP1250.
+  // cedilla, stays; and so do names among others that hold the comma forms
+  // already (names copied in beside misread ones).
   const char* kind = "iso-8859-16-read-as-cp1250";
   EXPECT_TRUE(is_settled(weigh(kind, {u"Bucureşti"}), u"Bucureşti"));
   const FolderDecisions folder = weigh(kind, {u"Fişier nou", u"Şcoala", u"Beşiktaş", u"Lună"});
   EXPECT_TRUE(is_settled(folder, u"Fişier nou"));
   EXPECT_TRUE(is_settled(folder, u"Şcoala"));
   EXPECT_FALSE(is_settled(folder, u"Beşiktaş"));
-  EXPECT_FALSE(is_settled(weigh(kind, {u"Fişier nou", u"Școala"}), u"Fişier nou"));
+  EXPECT_TRUE(is_settled(weigh(kind, {u"Fişier nou", u"Școala"}), u"Fişier nou"));
 }
 
 TEST(FolderEvidence, AShortWordIsSettledWhereItReadsClearlyBetterInTheFolderLanguage) {
