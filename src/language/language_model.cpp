@@ -48,12 +48,6 @@ constexpr std::int32_t other_script_words = 16 * cost_steps_per_bit;
 // A Han, kana or Hangul character that a language of them never writes.
 constexpr std::int32_t unknown_cjk = 20 * cost_steps_per_bit;
 
-bool is_cjk(char32_t c) {
-  return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) ||
-         (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
-         (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x20000 && c <= 0x2FFFF);
-}
-
 // Adds the character's cost in each language of Han, kana and Hangul.
 void add_cjk_costs(char32_t c, std::int32_t* costs) {
   for (int language = 0; language < table_languages; ++language) {
@@ -556,6 +550,12 @@ const char16_t* extension_of(const char16_t* text) {
 }
 
 }  // namespace
+
+bool is_cjk(char32_t c) {
+  return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) ||
+         (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x20000 && c <= 0x2FFFF);
+}
 
 int language_count() {
   return table_languages;

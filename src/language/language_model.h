@@ -3,8 +3,8 @@
 // are scored letter by letter, each letter given the two before it (a word's
 // start and end count as a letter), by the counts of the language's letters,
 // letter pairs and triples; signs, letters that the language does not write,
-// words of another script and a capital after a small letter cost extra. Costs are in quarters of a bit: a text
-// whose cost is 4 * n lower under a language is 2^n times as likely in it.
+// words of another script and a capital after a small letter cost extra. Costs are in quarters of a
+// bit: a text whose cost is 4 * n lower under a language is 2^n times as likely in it.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +30,10 @@ const char* language_code(int language);
 
 // The script of the language (script_latin, ... of char_traits.h).
 std::uint16_t language_script(int language);
+
+// Whether the character is Han, kana or Hangul, which the tables read
+// character by character, each writing a syllable or a word.
+bool is_cjk(char32_t c);
 
 // Scores the terminated text under every language.
 void read_text(const char16_t* text, Reading* reading);

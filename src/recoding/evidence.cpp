@@ -220,20 +220,12 @@ bool is_letter_unit(char16_t unit) {
   return is_letter_in(traits) || kind_in(traits) == kind_mark;
 }
 
-// A Han character, a Hangul syllable or a kana writes a syllable or a word
-// where an alphabet writes a letter: it says as much of its language as two
-// letters do ("臺灣").
-bool writes_a_syllable(char16_t unit) {
-  return (unit >= 0x3040 && unit <= 0x30FF) || (unit >= 0x3400 && unit <= 0x9FFF) ||
-         (unit >= 0xAC00 && unit <= 0xD7A3) || (unit >= 0xF900 && unit <= 0xFAFF);
-}
-
 }  // namespace
 
 int syllable_characters(const char16_t* text) {
   int count = 0;
   for (; *text != 0; ++text)
-    count += writes_a_syllable(*text) ? 1 : 0;
+    count += is_cjk(*text) ? 1 : 0;
   return count;
 }
 
@@ -252,7 +244,9 @@ int changed_word_letters(const char16_t* name, const char16_t* repair) {
     bool changed = false;
     for (; i < after.size() && is_letter_unit(after[i]); ++i) {
       changed = changed || !same_length || before[i] != after[i];
-      letters += writes_a_syllable(after[i]) ? 2 : 1;
+      // A Han character, a kana or a Hangul syllable writes a syllable or a
+      // word where an alphabet writes a letter ("臺灣").
+      letters += is_cjk(after[i]) ? 2 : 1;
     }
     if (changed)
       longest = std::max(longest, letters);
@@ -299,7 +293,6 @@ void read_candidate(const ReadLanguages& name, const ReadLanguages& repair,
   std::copy(std::begin(repair.top), std::end(repair.top), candidate->top);
   candidate->letters = repair.letters;
   candidate->name_letters = name.letters;
-  candidate->keeps_letters = repair.letters >= name.letters;
   candidate->judged = repair.foreign == 0;
 }
 
@@ -319,10 +312,9 @@ void read_candidate_words(const char16_t* name, RepairCandidate* candidate) {
   candidate->unchanged_letters = unchanged_word_letters(name, candidate->repair.c_str());
   // A double-byte page writes in one character what its misreading shows
   // as two.
-  if (!candidate->keeps_letters)
-    candidate->keeps_letters =
-        candidate->letters + syllable_characters(candidate->repair.c_str()) >=
-        candidate->name_letters;
+  candidate->keeps_letters = candidate->letters >= candidate->name_letters ||
+                             candidate->letters + syllable_characters(candidate->repair.c_str()) >=
+                                 candidate->name_letters;
 }
 
 namespace {

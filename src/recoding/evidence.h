@@ -107,8 +107,9 @@ struct RepairCandidate {
   TopLanguage name_top[top_language_count];
   // The repair's cheapest languages, cheapest first.
   TopLanguage top[top_language_count];
-  // Letters of the repair, and whether the name has no more: a repair that
-  // turns letters into signs reads better only by having fewer letters.
+  // Letters of the repair and of the name, and whether the name has no
+  // more: a repair that turns letters into signs reads better only by having
+  // fewer letters.
   int letters;
   int name_letters = 0;
   bool keeps_letters;

@@ -53,9 +53,9 @@ TEST(FolderEvidence, CorrectNamesAmongFewOddOnesStayAlone) {
 TEST(FolderEvidence, RomanianNamesTakeBackTheCommaBelow) {
   // ISO-8859-16's "ș" and "ț" read in CP1250 are the letters with a cedilla,
   // the same letters to the language tables. A Romanian name takes the comma
-  // forms back, alone or among others; a Turkish one, which writes the
-  // cedilla, stays; and so do names among others that hold the comma forms
-  // already (names copied in beside misread ones).
+  // forms back, alone, among others, and beside names that hold the comma
+  // forms already (names copied in beside misread ones); a Turkish one,
+  // which writes the cedilla, stays.
   const char* kind = "iso-8859-16-read-as-cp1250";
   EXPECT_TRUE(is_settled(weigh(kind, {u"Bucureşti"}), u"Bucureşti"));
   const FolderDecisions folder = weigh(kind, {u"Fişier nou", u"Şcoala", u"Beşiktaş", u"Lună"});
