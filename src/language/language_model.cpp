@@ -406,6 +406,18 @@ bool is_capital_before_small(const Character& last, const Character& c, const Ch
          next.what == Class::letter && kind_in(next.traits) == kind_lower;
 }
 
+// A Latin capital beyond ASCII standing alone as a word after a word that
+// starts with a small letter ("non c'Š nessuna", "l'etichetta Š data") is as
+// rare: the one-letter words written as capitals start the name or a title's
+// word ("À la carte", "Voyage À Paris"), and CP1252 shows the DOS letter "è"
+// so.
+bool is_lone_capital_after_small(const Character& last_word_start, const Character& last,
+                                 const Character& c, const Character& next) {
+  return kind_in(last_word_start.traits) == kind_lower && kind_in(c.traits) == kind_upper &&
+         c.c >= 0x80 && script_in(c.traits) == script_latin && !is_wordy(last.what) &&
+         !is_wordy(next.what);
+}
+
 // Names are short; a longer word is scored in pieces.
 constexpr int word_capacity = 128;
 
@@ -576,6 +588,9 @@ void read_text(const char16_t* text, Reading* reading) {
   reading->foreign = 0;
   Scorer scorer{};
   Character last;
+  // The first letter of the word in hand, or of the last word before a
+  // word's first letter.
+  Character word_start;
   Character c;
   const char16_t* unit = text;
   const char16_t* end = extension_of(text);
@@ -601,8 +616,11 @@ void read_text(const char16_t* text, Reading* reading) {
     switch (c.what) {
       case Class::letter:
         ++reading->letters;
-        if (is_capital_after_small(last, c) || is_capital_before_small(last, c, next))
+        if (is_capital_after_small(last, c) || is_capital_before_small(last, c, next) ||
+            is_lone_capital_after_small(word_start, last, c, next))
           scorer.shared += capital_after_small;
+        if (!is_wordy(last.what))
+          word_start = c;
         add_letter(&scorer, number_of(tables, c.c), script_in(c.traits), c.c);
         break;
       case Class::mark:

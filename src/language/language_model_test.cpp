@@ -100,7 +100,8 @@ TEST(LanguageModel, ASignOrAWordOfAnotherScriptCostsMoreThanTheLetterItStandsFor
   // Misreadings turn a letter into a sign ("Citt…") or a letter of another
   // script ("і" for "è"), each of which the tables would read as cheap as
   // a word of one letter; a capital after a small letter ("cafÉ"), or one
-  // beyond ASCII between a capital and a small letter ("WÜrterbuch"),
+  // beyond ASCII between a capital and a small letter ("WÜrterbuch"), or
+  // one standing alone after a word of small letters ("non c'Š nessuna"),
   // reads like the small one.
   const std::vector<MisreadCase> cases = {
       {u"Città", u"Citt…"},
@@ -108,6 +109,8 @@ TEST(LanguageModel, ASignOrAWordOfAnotherScriptCostsMoreThanTheLetterItStandsFor
       {u"Un café noir", u"Un cafÉ noir"},
       {u"Wörterbuch", u"WÜrterbuch"},
       {u"Töötlemine", u"TÜÜtlemine"},
+      {u"non c'è nessuna", u"non c'È nessuna"},
+      {u"recuperato è", u"recuperato È"},
   };
   for (const MisreadCase& c : cases) {
     EXPECT_GT(best_cost(read(c.misread)), best_cost(read(c.text)))
@@ -152,6 +155,9 @@ TEST(LanguageModel, SignsAndWordsThatNamesHoldStayCheap) {
   EXPECT_EQ(best_cost(read(u"McKay Hütte")), best_cost(read(u"Mckay Hütte")));
   EXPECT_LT(best_cost(read(u"ÖBB Zug")), best_cost(read(u"Öbb Zug")) + 4 * cost_steps_per_bit);
   EXPECT_LT(best_cost(read(u"5 МВт")), best_cost(read(u"5 Мвт")) + 4 * cost_steps_per_bit);
+  // A one-letter capital starts a name or a word of a title.
+  EXPECT_EQ(best_cost(read(u"À la carte")), best_cost(read(u"à la carte")));
+  EXPECT_EQ(best_cost(read(u"Voyage À Paris")), best_cost(read(u"Voyage à Paris")));
   const Reading mixed = read(u"Отчёт за March.docx");
   EXPECT_EQ(mixed.best, language_of("ru"));
   EXPECT_LT(best_cost(mixed) - best_cost(read(u"Отчёт за.docx")) - best_cost(read(u"March.docx")),

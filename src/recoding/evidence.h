@@ -23,6 +23,9 @@ inline constexpr std::int32_t evidence_alone = 10 * bits;
 // names it is given, where no other kind competes: a name with no oddity
 // is repaired by it on its own once its repair reads this much better.
 inline constexpr std::int32_t evidence_told = 7 * bits;
+// The same for a name of short words only ("pĺ den" for "på den"), which
+// says little about its language unless its repair reads far better.
+inline constexpr std::int32_t evidence_told_in_short_words = 16 * bits;
 // Where the folder's names together make it likely enough that the kind
 // misread them (their support, in bits), a name is repaired once its own
 // evidence and the odds of the share that the kind repairs reach this.

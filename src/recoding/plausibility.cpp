@@ -146,6 +146,29 @@ void score_glue(Scan* scan, const Seen& c) {
     scan->score += 1;
 }
 
+// A dash, a bullet or a dagger glued to the end of a word, with the name or
+// the word ending after it: "Virt—", "Niccol•" (the DOS letters "ù" and "ò"
+// read in CP1252). Text sets these apart from the word, or between two.
+bool is_glued_only_between(const Seen& seen) {
+  return seen.c >= 0x2010 && seen.c <= 0x2030 &&
+         (seen.traits & (trait_opens_words | trait_ends_words | trait_apostrophe)) == 0 &&
+         is_sign(seen);
+}
+
+// The end of the name, a space or ASCII punctuation ("Virt—.txt").
+bool ends_word(const Seen& seen) {
+  if (kind_in(seen.traits) == kind_space)
+    return true;
+  const char32_t c = seen.c;
+  return c < 0x80 && !(c >= u'0' && c <= u'9') && !(c >= u'a' && c <= u'z') &&
+         !(c >= u'A' && c <= u'Z');
+}
+
+void score_word_end(Scan* scan, const Seen& c) {
+  if (is_letter(scan->before_last) && is_glued_only_between(scan->last) && ends_word(c))
+    scan->score += 1;
+}
+
 // Letters that no one language writes together in one word: "Ãœber",
 // "РџСЂРёРІРµС‚".
 void score_languages(Scan* scan, const Seen& c) {
@@ -176,6 +199,7 @@ void score_character(Scan* scan, const Seen& c) {
     scan->score += bad_cost;
   score_letter_pair(scan, c);
   score_glue(scan, c);
+  score_word_end(scan, c);
   score_languages(scan, c);
 }
 
@@ -199,6 +223,7 @@ Oddities oddities_of(const char16_t* text, bool skip_escapes) {
     scan.before_last = scan.last;
     scan.last = c;
   }
+  score_word_end(&scan, Seen{});
   return {scan.score, scan.alphabet_score};
 }
 

@@ -86,8 +86,11 @@ TEST(RecodeName, AShortWordIsRepairedWhereTheWordsAroundItTellTheLanguage) {
       {"cp861-read-as-cp1252", u"Caf‚ ‚s bo", u"Café és bo"},
       {"cp1252-read-as-cp1250", u"ŕ.txt", u"ŕ.txt"},
       {"cp1252-read-as-cp1250", u"Ĺ ty", u"Ĺ ty"},
-      // Every word changed: none of them tells the language.
-      {"cp1252-read-as-cp1250", u"Dĺ pĺ", u"Dĺ pĺ"},
+      // Every word changed: none of them tells the language, unless the
+      // repair reads far better.
+      {"cp1252-read-as-cp1250", u"Dĺ", u"Dĺ"},
+      {"cp1252-read-as-cp1250", u"Tř 2", u"Tř 2"},
+      {"cp1252-read-as-cp1250", u"Dĺ pĺ", u"Då på"},
       // A correct name whose short word reads better as it stands.
       {"cp1252-read-as-cp1250", u"Koń i pies", u"Koń i pies"},
       {"cp1252-read-as-cp1250", u"Pan ő", u"Pan ő"},
@@ -279,8 +282,9 @@ TEST(Plausibility, RepairedNamesMustBeCleanAndLessOdd) {
 }
 
 TEST(Plausibility, OddityCountsWhatMisreadingsLeave) {
-  const std::u16string odd[] = {u"cafÃ©", u"MÃ¼nchen", u"Ãœber",  u"РџСЂРёРІРµС‚", u"K√∂ln",
-                                u"â‚¬",   u"Åα¿óÑΓ",   u"Â©2020", u"ÂµTorrent",    u"¦więto"};
+  const std::u16string odd[] = {u"cafÃ©", u"MÃ¼nchen",    u"Ãœber",  u"РџСЂРёРІРµС‚", u"K√∂ln",
+                                u"â‚¬",   u"Åα¿óÑΓ",      u"Â©2020", u"ÂµTorrent",    u"¦więto",
+                                u"Virt—", u"Niccol•.txt", u"Pap† 2"};
   const std::u16string plain[] = {u"café",
                                   u"München",
                                   u"Über",
@@ -294,7 +298,9 @@ TEST(Plausibility, OddityCountsWhatMisreadingsLeave) {
                                   u"Hà Nội",
                                   u"日本語.txt",
                                   u"東京の写真、旅行。",
-                                  u"iPhone 12"};
+                                  u"iPhone 12",
+                                  u"Intro — draft",
+                                  u"Smith – Jones 5‰"};
   for (const std::u16string& name : odd)
     EXPECT_GT(oddity_of(name.c_str()), 0) << fake_utf8(name);
   for (const std::u16string& name : plain) {
