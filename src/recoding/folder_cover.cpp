@@ -754,6 +754,15 @@ bool undoes_again(const RecodeKind& kind, const std::u16string& first_layer) {
   return is_touched(first_layer.c_str()) && next_layer(kind, first_layer, &next);
 }
 
+// The same where the kind that gave the name the same bytes did not undo it:
+// its first layer may not be plausible ("aixĂ˛" by utf8-as-cp1252), while
+// the second that this kind's page reads is ("això" by utf8-as-cp1250 twice).
+bool undoes_its_undoing_again(const RecodeKind& kind, const char16_t* name) {
+  char16_t first_layer[repair_capacity];
+  return undo_misreading(kind, name, first_layer, repair_capacity) &&
+         undoes_again(kind, first_layer);
+}
+
 // A utf8-as candidate is marked where recode_name undid the name: what
 // is_utf8_read_in asks of the page.
 void note_utf8_repair(const RecodeKind& kind, bool repaired, NameBytes* name) {
@@ -831,12 +840,11 @@ void add_candidates(const char16_t* name, int index, Weighing* weighing) {
     const auto alike =
         std::find_if(undone_bytes.begin(), undone_bytes.end(),
                      [&](const std::pair<std::size_t, int>& done) { return done.first == page; });
-    if (page != no_page && alike != undone_bytes.end() &&
-        (alike->second < 0 ||
-         !undoes_again(recode_kind,
-                       weighing->candidates[std::size_t(alike->second)].first_layer))) {
-      if (alike->second < 0)
-        continue;
+    if (page != no_page && alike != undone_bytes.end() && alike->second < 0 &&
+        !undoes_its_undoing_again(recode_kind, name))
+      continue;
+    if (page != no_page && alike != undone_bytes.end() && alike->second >= 0 &&
+        !undoes_again(recode_kind, weighing->candidates[std::size_t(alike->second)].first_layer)) {
       candidate = weighing->candidates[std::size_t(alike->second)];
       candidate.kind = kind;
       candidate.marks = candidate.marked ? utf8_marks_of_layer(candidate.first_layer) : 0;

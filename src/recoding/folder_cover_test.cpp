@@ -78,6 +78,10 @@ TEST(FolderCover, NamesBrokenTwiceAreUndoneTwiceInTheirOwnPage) {
       // that their bytes undo into, which reads far better.
       {1251, 2, {u"Pont â rhaff"}, "utf8-as-cp1251"},
       {1251, 2, {u"Tad â mam", u"Nos da ŵyr"}, "utf8-as-cp1251"},
+      // Where CP1252 does not undo the first layer at all ("Ă˛" holds the
+      // ogonek, "Ă­" a soft hyphen), CP1250 still undoes both.
+      {1250, 2, {u"això pot", u"sòcol usable", u"camí"}, "utf8-as-cp1250"},
+      {1250, 2, {u"de còpia de"}, "utf8-as-cp1250"},
   };
   for (const BrokenFolder& folder : folders) {
     SCOPED_TRACE(fake_utf8(folder.names[0]));
