@@ -140,7 +140,10 @@ void compose(std::u16string* text) {
 
 struct Weighing {
   const std::vector<RecodeKind>& kinds;
+  // The first candidate_count are the folder's; those after them are rooms
+  // left from an earlier folder, whose texts keep their storage.
   std::vector<RepairCandidate> candidates;
+  int candidate_count = 0;
   // For each kind, its candidates; for each name, its first candidate and
   // how many it has (a name's candidates are consecutive).
   std::vector<std::vector<int>> by_kind;
@@ -776,6 +779,17 @@ struct NameReadings {
   ReadLanguages languages;
 };
 
+// Adds the candidate to the kind's candidates, swapping it with a room left
+// from an earlier folder, so that the texts of both keep their storage.
+void keep_candidate(Weighing* weighing, RepairCandidate* candidate) {
+  const int index = weighing->candidate_count++;
+  weighing->by_kind[std::size_t(candidate->kind)].push_back(index);
+  if (index < int(weighing->candidates.size()))
+    std::swap(weighing->candidates[std::size_t(index)], *candidate);
+  else
+    weighing->candidates.push_back(std::move(*candidate));
+}
+
 // Reads the candidate's repair and adds it to the kind's candidates.
 void add_candidate(const char16_t* name, RepairCandidate& candidate, Weighing* weighing,
                    NameReadings* name_reading, RepairReadings* readings) {
@@ -787,8 +801,7 @@ void add_candidate(const char16_t* name, RepairCandidate& candidate, Weighing* w
   read_candidate_words(name, &candidate);
   if (candidate.kind != int(weighing->kinds.size()) - 1)
     candidate.prior = kind_prior(weighing->kinds[std::size_t(candidate.kind)]);
-  weighing->by_kind[std::size_t(candidate.kind)].push_back(int(weighing->candidates.size()));
-  weighing->candidates.push_back(std::move(candidate));
+  keep_candidate(weighing, &candidate);
 }
 
 // Makes the candidate a new one of the name and kind that keeps the room of
@@ -815,7 +828,7 @@ void add_candidates(const char16_t* name, int index, Weighing* weighing) {
   readings.count = 0;
   readings.shortcuts = weighing->shortcuts;
   const int compose_kind = int(weighing->kinds.size()) - 1;
-  weighing->first_of_name[std::size_t(index)] = int(weighing->candidates.size());
+  weighing->first_of_name[std::size_t(index)] = weighing->candidate_count;
   // utf8-as kinds whose pages give the name the same bytes undo it alike.
   static std::vector<std::pair<std::size_t, int>> undone_bytes;
   undone_bytes.clear();
@@ -849,8 +862,7 @@ void add_candidates(const char16_t* name, int index, Weighing* weighing) {
       candidate.kind = kind;
       candidate.marks = candidate.marked ? utf8_marks_of_layer(candidate.first_layer) : 0;
       candidate.prior = kind_prior(recode_kind);
-      weighing->by_kind[std::size_t(kind)].push_back(int(weighing->candidates.size()));
-      weighing->candidates.push_back(std::move(candidate));
+      keep_candidate(weighing, &candidate);
       continue;
     }
     if (kind == compose_kind) {
@@ -875,11 +887,11 @@ void add_candidates(const char16_t* name, int index, Weighing* weighing) {
       compose(&candidate.repair);
     }
     if (page != no_page && candidate.repair == candidate.first_layer)
-      undone_bytes.push_back({page, int(weighing->candidates.size())});
+      undone_bytes.push_back({page, weighing->candidate_count});
     add_candidate(name, candidate, weighing, &name_reading, &readings);
   }
   weighing->count_of_name[std::size_t(index)] =
-      int(weighing->candidates.size()) - weighing->first_of_name[std::size_t(index)];
+      weighing->candidate_count - weighing->first_of_name[std::size_t(index)];
 }
 
 // What one kind's folder evidence makes of the names still open: their
@@ -1321,8 +1333,16 @@ const std::vector<RecodeKind>& cover_kinds() {
 namespace {
 
 FolderCover cover_with(const std::vector<const char16_t*>& names, bool shortcuts) {
-  Weighing weighing{cover_kinds(), {}, {}, {}, {}, {}, {}, shortcuts};
+  // The candidates and lists of the last folder, whose storage the next one
+  // takes over: most folders hold names of the same lengths.
+  static std::vector<RepairCandidate> candidate_rooms;
+  static std::vector<std::vector<int>> by_kind_rooms;
+  Weighing weighing{
+      cover_kinds(), std::move(candidate_rooms), 0, std::move(by_kind_rooms), {}, {}, {}, {},
+      shortcuts};
   weighing.by_kind.resize(weighing.kinds.size());
+  for (std::vector<int>& candidates : weighing.by_kind)
+    candidates.clear();
   weighing.first_of_name.assign(names.size(), 0);
   weighing.count_of_name.assign(names.size(), 0);
   weighing.open.assign(names.size(), false);
@@ -1377,6 +1397,8 @@ FolderCover cover_with(const std::vector<const char16_t*>& names, bool shortcuts
   }
   std::sort(cover.repairs.begin(), cover.repairs.end(),
             [](const CoverRepair& a, const CoverRepair& b) { return a.name < b.name; });
+  candidate_rooms = std::move(weighing.candidates);
+  by_kind_rooms = std::move(weighing.by_kind);
   return cover;
 }
 
