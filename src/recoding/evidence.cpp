@@ -366,7 +366,12 @@ bool passes_alone(const RepairCandidate& candidate) {
       if (candidate.marked)
         return !candidate.judged || gain >= -worse_than_name;
   }
-  return candidate.judged && says_enough(candidate.changed_letters, candidate.unchanged_letters) &&
+  const bool short_words_tell =
+      candidate.changed_letters > 0 &&
+      gain >= evidence_alone - evidence_told + evidence_told_in_short_words;
+  return candidate.judged &&
+         (says_enough(candidate.changed_letters, candidate.unchanged_letters) ||
+          short_words_tell) &&
          gain >= evidence_alone;
 }
 

@@ -99,8 +99,11 @@ TEST(Evidence, AShortChangedWordPassesAloneWithEnoughLettersAroundIt) {
       {u"Huset pĺ bakken", true},
       {u"ŕ.txt", false},
       {u"Ĺ ty", false},
-      // Every word of it changed: none tells the language.
-      {u"Dĺ pĺ", false},
+      // Every word of it changed: none tells the language, unless the repair
+      // reads far better.
+      {u"Dĺ", false},
+      {u"Tř 2", false},
+      {u"Dĺ pĺ", true},
   };
   const RecodeKind kind = kind_of("cp1252-read-as-cp1250");
   for (const Case& c : cases) {
