@@ -418,6 +418,21 @@ bool is_lone_capital_after_small(const Character& last_word_start, const Charact
          !is_wordy(next.what);
 }
 
+// Text sets a no-break space between a figure and its unit ("5 km") and
+// beside punctuation ("« oui »", "Prix :"); one between letters and spaces
+// alone ("Inv lida", "quiz  violan") is most often "á" of a DOS page read in
+// CP1252, and costs as much as a sign at a word's edge.
+constexpr std::int32_t stray_no_break_space = 11 * cost_steps_per_bit;
+
+bool is_letter_or_space(const Character& c) {
+  return is_wordy(c.what) || c.c == 0 || c.c == u' ' || c.c == 0xA0;
+}
+
+bool is_stray_no_break_space(const Character& last, const Character& c, const Character& next) {
+  return c.c == 0xA0 && is_letter_or_space(last) && is_letter_or_space(next) &&
+         (is_wordy(last.what) || is_wordy(next.what));
+}
+
 // Names are short; a longer word is scored in pieces.
 constexpr int word_capacity = 128;
 
@@ -679,6 +694,8 @@ void read_text(const char16_t* text, Reading* reading) {
         break;
       case Class::separator:
         end_word(&scorer);
+        if (is_stray_no_break_space(last, c, next))
+          scorer.shared += stray_no_break_space;
         break;
     }
     quotes.open_before = quotes.open_before || opens_quote(c.c);

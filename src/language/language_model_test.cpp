@@ -111,6 +111,9 @@ TEST(LanguageModel, ASignOrAWordOfAnotherScriptCostsMoreThanTheLetterItStandsFor
       {u"Töötlemine", u"TÜÜtlemine"},
       {u"non c'è nessuna", u"non c'È nessuna"},
       {u"recuperato è", u"recuperato È"},
+      // A no-break space where a letter was.
+      {u"Unit Inválida", u"Unit Inv\u00a0lida"},
+      {u"quizá violan", u"quiz\u00a0 violan"},
   };
   for (const MisreadCase& c : cases) {
     EXPECT_GT(best_cost(read(c.misread)), best_cost(read(c.text)))
@@ -155,6 +158,7 @@ TEST(LanguageModel, SignsAndWordsThatNamesHoldStayCheap) {
   EXPECT_EQ(best_cost(read(u"McKay Hütte")), best_cost(read(u"Mckay Hütte")));
   EXPECT_LT(best_cost(read(u"ÖBB Zug")), best_cost(read(u"Öbb Zug")) + 4 * cost_steps_per_bit);
   EXPECT_LT(best_cost(read(u"5 МВт")), best_cost(read(u"5 Мвт")) + 4 * cost_steps_per_bit);
+  EXPECT_EQ(best_cost(read(u"Prix\u00a0: 5\u00a0km")), best_cost(read(u"Prix : 5 km")));
   // A one-letter capital starts a name or a word of a title.
   EXPECT_EQ(best_cost(read(u"À la carte")), best_cost(read(u"à la carte")));
   EXPECT_EQ(best_cost(read(u"Voyage À Paris")), best_cost(read(u"Voyage à Paris")));
