@@ -80,6 +80,12 @@ bool says_enough(int changed_letters, int unchanged_letters) {
          (changed_letters > 0 && unchanged_letters >= least_letters_around);
 }
 
+bool says_enough_or_reads_far_better(int changed_letters, int unchanged_letters, std::int32_t gain,
+                                     std::int32_t evidence_needed) {
+  return says_enough(changed_letters, unchanged_letters) ||
+         (changed_letters > 0 && gain >= evidence_needed + short_words_margin);
+}
+
 bool writes_comma_below(int language) {
   return std::string_view(language_code(language)) == "ro";
 }
@@ -366,12 +372,9 @@ bool passes_alone(const RepairCandidate& candidate) {
       if (candidate.marked)
         return !candidate.judged || gain >= -worse_than_name;
   }
-  const bool short_words_tell =
-      candidate.changed_letters > 0 &&
-      gain >= evidence_alone - evidence_told + evidence_told_in_short_words;
   return candidate.judged &&
-         (says_enough(candidate.changed_letters, candidate.unchanged_letters) ||
-          short_words_tell) &&
+         says_enough_or_reads_far_better(candidate.changed_letters, candidate.unchanged_letters,
+                                         gain, evidence_alone) &&
          gain >= evidence_alone;
 }
 

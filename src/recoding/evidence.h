@@ -23,9 +23,6 @@ inline constexpr std::int32_t evidence_alone = 10 * bits;
 // names it is given, where no other kind competes: a name with no oddity
 // is repaired by it on its own once its repair reads this much better.
 inline constexpr std::int32_t evidence_told = 7 * bits;
-// The same for a name of short words only ("pĺ den" for "på den"), which
-// says little about its language unless its repair reads far better.
-inline constexpr std::int32_t evidence_told_in_short_words = 16 * bits;
 // Where the folder's names together make it likely enough that the kind
 // misread them (their support, in bits), a name is repaired once its own
 // evidence and the odds of the share that the kind repairs reach this.
@@ -71,6 +68,14 @@ bool keeps_letters_of(const RecodeKind& kind, int name_letters, int repair_lette
 inline constexpr int least_letters = 3;
 inline constexpr int least_letters_around = 4;
 bool says_enough(int changed_letters, int unchanged_letters);
+// A name of short words only ("pĺ den" for "på den") says little about its
+// language unless its repair reads this much better than the evidence that
+// a name must show anyway (16 bits with the kind given, 19 alone).
+inline constexpr std::int32_t short_words_margin = 9 * bits;
+// Whether the changed words say enough, or the repair's gain over the name
+// reaches the evidence needed by short_words_margin.
+bool says_enough_or_reads_far_better(int changed_letters, int unchanged_letters, std::int32_t gain,
+                                     std::int32_t evidence_needed);
 // In a folder, a repair that changes only a short word must read this much
 // better in the folder's language than the name reads in its own best one.
 inline constexpr std::int32_t short_word_gain = 6 * bits;

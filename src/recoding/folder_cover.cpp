@@ -853,11 +853,17 @@ void add_candidates(const char16_t* name, int index, Weighing* weighing) {
     const auto alike =
         std::find_if(undone_bytes.begin(), undone_bytes.end(),
                      [&](const std::pair<std::size_t, int>& done) { return done.first == page; });
-    if (page != no_page && alike != undone_bytes.end() && alike->second < 0 &&
-        !undoes_its_undoing_again(recode_kind, name))
+    // Where the kind cannot undo the name once more, the kind before gave
+    // its verdict: no repair, or the same first layer as its own.
+    const bool undone_alike =
+        page != no_page && alike != undone_bytes.end() &&
+        !(alike->second < 0
+              ? undoes_its_undoing_again(recode_kind, name)
+              : undoes_again(recode_kind,
+                             weighing->candidates[std::size_t(alike->second)].first_layer));
+    if (undone_alike && alike->second < 0)
       continue;
-    if (page != no_page && alike != undone_bytes.end() && alike->second >= 0 &&
-        !undoes_again(recode_kind, weighing->candidates[std::size_t(alike->second)].first_layer)) {
+    if (undone_alike) {
       candidate = weighing->candidates[std::size_t(alike->second)];
       candidate.kind = kind;
       candidate.marks = candidate.marked ? utf8_marks_of_layer(candidate.first_layer) : 0;

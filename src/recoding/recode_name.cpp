@@ -317,9 +317,9 @@ bool is_plausible_read_as(const RecodeKind& kind, const char16_t* name, const ch
     return false;
   if (oddity_of(name) > 0)
     return !judged || gain >= -worse_than_name;
-  const int changed = changed_word_letters(name, out);
-  const bool short_words_told = changed > 0 && gain >= evidence_told_in_short_words;
-  return judged && (says_enough(changed, unchanged_word_letters(name, out)) || short_words_told) &&
+  return judged &&
+         says_enough_or_reads_far_better(changed_word_letters(name, out),
+                                         unchanged_word_letters(name, out), gain, evidence_told) &&
          keeps_letters_of(kind, before.letters, after.letters + syllable_characters(out)) &&
          gain >= evidence_told;
 }
